@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs what the builds and tests need on a Debian 12 machine, skipping
+# what is already there. Run as root (CI is root); safe to run again.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+native_pkgs=(g++ cmake ninja-build googletest libbenchmark-dev liblua5.1-0-dev lua5.1 dpkg-dev)
+cross_pkgs=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+            wine wine32:i386 xvfb xauth x11-utils)
+
+missing() {
+  local p out=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || out+=("$p")
+  done
+  echo "${out[@]:-}"
+}
+
+need_i386=0
+dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
+want=$(missing "${native_pkgs[@]}" "${cross_pkgs[@]}")
+
+src_list=/etc/apt/sources.list.d/bookworm-src.sources
+need_src=0
+[ -f "$src_list" ] || need_src=1
+
+if [ -n "$want" ] || [ $need_i386 = 1 ] || [ $need_src = 1 ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "setup: missing packages: ${want:-none}${need_i386:+ (and i386 multiarch)}; run as root to install them" >&2
+    exit 1
+  fi
+  [ $need_i386 = 1 ] && dpkg --add-architecture i386
+  if [ $need_src = 1 ]; then
+    # Lua 5.1's source for the Windows build of lua51.dll comes from Debian.
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' > "$src_list"
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || true
+  if [ -n "$want" ] && ! apt-get install -y -qq --no-install-recommends $want >/tmp/setup-apt.log 2>&1; then
+    tail -n 20 /tmp/setup-apt.log >&2
+    echo "setup: could not install: $(missing $want)" >&2
+    exit 1
+  fi
+fi
+
+left=$(missing "${native_pkgs[@]}" "${cross_pkgs[@]}")
+if [ -n "$left" ]; then
+  echo "setup: still missing: $left" >&2
+  exit 1
+fi
+
+# Lua 5.1.5 for Windows (lua51.dll, lua.exe, import library), built once into third_party/.
+lua_win="$here/.deps/lua51-win32"
+if [ ! -f "$lua_win/lua51.dll" ] || [ ! -f "$lua_win/lua.exe" ]; then
+  work=$(mktemp -d)
+  ( cd "$work" && apt-get source --download-only lua5.1 >/dev/null 2>&1 ) || {
+    echo "setup: could not fetch the lua5.1 source package (is the deb-src entry there?)" >&2; exit 1; }
+  tar -xzf "$work"/lua5.1_5.1.5.orig.tar.gz -C "$work"
+  make -C "$work"/lua-5.1.5/src mingw CC="i686-w64-mingw32-gcc-posix -static-libgcc" \
+    AR="i686-w64-mingw32-ar rcu" RANLIB=i686-w64-mingw32-ranlib >"$work/make.log" 2>&1 || {
+    tail -n 20 "$work/make.log" >&2; echo "setup: building Lua for Windows failed" >&2; exit 1; }
+  mkdir -p "$lua_win/include"
+  cp "$work"/lua-5.1.5/src/{lua51.dll,lua.exe} "$lua_win/"
+  cp "$work"/lua-5.1.5/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$lua_win/include/"
+  rm -rf "$work"
+fi
+echo "setup: ok"
