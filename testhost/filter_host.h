@@ -1,0 +1,89 @@
+// The editor's side of a filter plug-in, for tests: filter objects made
+// from a loaded table, each with its own host record, track and check
+// arrays, a real settings window owned by a real main window, the host
+// services a filter may call, and the audio blocks, updates, window messages
+// and project save and load the editor sends. Single-threaded, as the host.
+#pragma once
+#include <windows.h>
+
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+#include "../sdk/host_filter.h"
+#include "plugin_dll.h"
+
+// What the host's services answer; tests set it before the calls.
+struct HostScript {
+  int audio_rate = 44100;          // get_file_info's FILE_INFO.audio_rate
+  BOOL file_info_ok = TRUE;
+  std::string load_name;           // dlg_get_load_name's choice...
+  BOOL load_chosen = FALSE;        // ...returned only when this is set
+  // Recorded calls.
+  int file_info_calls = 0;
+  int load_name_calls = 0;
+  std::string load_filter;         // the filter text last passed
+  void* last_editp = nullptr;
+};
+extern HostScript host_script;
+
+// A message the main window received.
+struct OwnerMessage {
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+
+// The host's record is longer than the plug-in's 140 bytes; the tail stays
+// as the host wrote it, which tests can check.
+struct HostFilterRecord {
+  FILTER fp;
+  uint8_t host_tail[64];
+};
+
+struct FilterObject {
+  HostFilterRecord* record = nullptr;  // stable address for the plug-in
+  std::vector<int> track;
+  std::vector<int> check;
+  HWND owner = nullptr;     // the editor's main window
+  HWND window = nullptr;    // the filter's settings window, owned by owner
+  void* editp = nullptr;    // opaque edit handle passed back to the plug-in
+  FILTER* fp() const { return &record->fp; }
+};
+
+extern EXFUNC host_exfunc;
+
+// Makes a filter object from the loaded table: copies the table into a host
+// record, fills track and check from the defaults, exfunc, dll_hinst and a
+// fresh settings window. Does not call func_init.
+bool create_filter_object(FilterObject& obj, const PluginDll& dll);
+void destroy_filter_object(FilterObject& obj);
+
+// The callbacks, called through a 4-byte aligned stack. A missing callback
+// answers FALSE.
+BOOL filter_init(FilterObject& obj);
+BOOL filter_exit(FilterObject& obj);
+BOOL filter_update(FilterObject& obj, int status);
+
+// One audio block: audio holds n frames of ch interleaved samples, changed
+// in place by the plug-in.
+BOOL filter_proc_audio(FilterObject& obj, int16_t* audio, int n, int ch, int frame, int frame_n = 0);
+
+// Sends a message to the settings window; its window procedure hands it to
+// func_WndProc as the editor does. Returns what func_WndProc answered.
+BOOL filter_send_message(FilterObject& obj, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Runs the thread's message queue dry and gives what the main window got
+// since the last call (keyboard, command and filter messages only).
+std::vector<OwnerMessage> pump_owner_messages(FilterObject& obj);
+
+// Project save: size query, then the data. ok is the plug-in's answer.
+struct ProjectBytes {
+  BOOL ok = FALSE;
+  std::vector<uint8_t> data;
+};
+ProjectBytes filter_project_save(FilterObject& obj);
+BOOL filter_project_load(FilterObject& obj, const std::vector<uint8_t>& data);
+
+// Reads a caption table entry of the record.
+std::string filter_text(const char* s);
