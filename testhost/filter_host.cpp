@@ -159,10 +159,9 @@ BOOL filter_send_message(FilterObject& obj, UINT message, WPARAM wparam, LPARAM 
 
 std::vector<OwnerMessage> pump_owner_messages(FilterObject& obj) {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  // No TranslateMessage: the log shows what was posted, not the characters
+  // the editor's own loop would make of it.
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   std::vector<OwnerMessage> out;
   std::vector<std::pair<HWND, OwnerMessage>> rest;
   for (auto& e : owner_log) {

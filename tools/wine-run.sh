@@ -6,6 +6,6 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
-export LC_ALL=ja_JP.UTF-8
 export DISPLAY=${DISPLAY:-:77}
-exec wine "$@"
+# LC_ALL only for Wine: the ANSI code page 932 follows it.
+exec env LC_ALL=ja_JP.UTF-8 wine "$@"

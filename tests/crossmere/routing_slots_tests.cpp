@@ -56,13 +56,14 @@ TEST_F(RoutingSlots, MixClampsTheSum) {
                         {32767, 1, 32767}, {-32768, -1, -32768}, {0, -32768, -32768}};
   for (int ch : {1, 2, 3, 8}) {
     Block stored, passing, want;
-    for (const Case& c : cases)
-      for (int k = 0; k < ch; ++k) {
-        stored.push_back(c.stored);
-        passing.push_back(c.passing);
-        want.push_back(c.out);
-      }
-    const int n = static_cast<int>(std::size(cases));
+    int n = 0;
+    for (int rep = 0; rep < 3; ++rep, n += static_cast<int>(std::size(cases)))  // past one vector
+      for (const Case& c : cases)
+        for (int k = 0; k < ch; ++k) {
+          stored.push_back(c.stored);
+          passing.push_back(c.passing);
+          want.push_back(c.out);
+        }
     ASSERT_EQ(store_block(2, stored.data(), n, ch), ROUTE_OK);
     ASSERT_EQ(mix_block(2, passing.data(), n, ch), ROUTE_OK);
     EXPECT_EQ(passing, want) << ch << " channels";

@@ -1,0 +1,60 @@
+// An output plug-in that runs the job loop the way an output plug-in must
+// and keeps a record of what the host gave it. Test host tests only.
+#include <windows.h>
+#include <stdint.h>
+
+#include "../../sdk/host_output.h"
+
+struct ProbeConfig {
+  int value;
+  uint32_t frame_sums[8];  // byte sums of the first frames written
+  int frames_done;
+  int config_shown;
+};
+
+namespace {
+
+ProbeConfig config = {7, {}, 0, 0};
+char name[] = "probe output";
+char filter[] = "All (*.*)\0*.*\0";
+
+BOOL __cdecl func_output(OUTPUT_INFO* oip) {
+  config.frames_done = 0;
+  int stride = (oip->w * 3 + 3) & ~3;
+  for (int i = 0; i < oip->n; ++i) {
+    if (oip->func_is_abort()) break;
+    oip->func_rest_time_disp(i, oip->n);
+    const uint8_t* frame = static_cast<const uint8_t*>(oip->func_get_video(i));
+    if (frame && i < 8) {
+      uint32_t sum = 0;
+      for (int k = 0; k < stride * oip->h; ++k) sum += frame[k];
+      config.frame_sums[i] = sum;
+    }
+    ++config.frames_done;
+    oip->func_update_preview();
+  }
+  return TRUE;
+}
+
+BOOL __cdecl func_config(HWND hwnd, HINSTANCE inst) {
+  config.config_shown = hwnd != nullptr && inst != nullptr;
+  return TRUE;
+}
+
+int __cdecl func_config_get(void* data, int size) {
+  if (data && size >= static_cast<int>(sizeof config)) memcpy(data, &config, sizeof config);
+  return sizeof config;
+}
+
+int __cdecl func_config_set(void* data, int size) {
+  if (size != static_cast<int>(sizeof config)) return 0;
+  memcpy(&config, data, sizeof config);
+  return size;
+}
+
+OUTPUT_PLUGIN_TABLE table = {0, name, filter, nullptr, nullptr, nullptr, func_output,
+                             func_config, func_config_get, func_config_set, {}};
+
+}  // namespace
+
+extern "C" __declspec(dllexport) OUTPUT_PLUGIN_TABLE* __cdecl GetOutputPluginTable() { return &table; }

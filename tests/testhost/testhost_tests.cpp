@@ -1,0 +1,152 @@
+// The test host itself: it must hand plug-ins what the editor hands them,
+// or every plug-in test above it proves nothing.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "filter_host.h"
+#include "output_host.h"
+
+namespace {
+
+template <class T>
+T* probe_var(const PluginDll& dll, const char* name) {
+  return reinterpret_cast<T*>(GetProcAddress(dll.module, name));
+}
+
+TEST(PluginLoading, RefusesMissingFilesAndExports) {
+  PluginDll dll;
+  EXPECT_FALSE(load_plugin(dll, "/nonexistent/x.auf", "GetFilterTable"));
+  EXPECT_EQ(dll.module, nullptr);
+  EXPECT_FALSE(load_plugin(dll, PROBE_AUF, "GetOutputPluginTable"));
+  EXPECT_EQ(dll.module, nullptr);
+  EXPECT_EQ(host_path("/a/b.auf"), "Z:\\a\\b.auf");
+  EXPECT_EQ(host_path("C:\\x.auf"), "C:\\x.auf");
+}
+
+class FilterHost : public ::testing::Test {
+ protected:
+  PluginDll dll;
+  FilterObject obj;
+  void SetUp() override {
+    ASSERT_TRUE(load_plugin(dll, PROBE_AUF, "GetFilterTable"));
+    ASSERT_TRUE(create_filter_object(obj, dll));
+    ASSERT_TRUE(filter_init(obj));
+    host_script = HostScript{};
+  }
+  void TearDown() override {
+    filter_exit(obj);
+    destroy_filter_object(obj);
+    unload_plugin(dll);
+  }
+};
+
+TEST_F(FilterHost, RecordIsFilledAsTheEditorFillsIt) {
+  FILTER* fp = obj.fp();
+  EXPECT_NE(static_cast<void*>(fp), dll.table);  // a record of its own, not the table
+  ASSERT_EQ(obj.track.size(), 2u);
+  EXPECT_EQ(fp->track, obj.track.data());
+  EXPECT_EQ(fp->track[0], 5);
+  EXPECT_EQ(fp->track[1], -3);
+  EXPECT_EQ(fp->check[0], 1);
+  EXPECT_EQ(fp->check[1], 0);  // a button reads 0
+  EXPECT_EQ(fp->exfunc, &host_exfunc);
+  EXPECT_EQ(fp->dll_hinst, dll.module);
+  ASSERT_TRUE(IsWindow(fp->hwnd));
+  EXPECT_EQ(GetWindow(fp->hwnd, GW_OWNER), obj.owner);
+  EXPECT_TRUE(IsWindow(obj.owner));
+  // Several objects from one table get records and windows of their own.
+  FilterObject other;
+  ASSERT_TRUE(create_filter_object(other, dll));
+  EXPECT_NE(other.fp(), fp);
+  EXPECT_NE(other.window, obj.window);
+  EXPECT_EQ(other.owner, obj.owner);
+  destroy_filter_object(other);
+}
+
+TEST_F(FilterHost, ProcGetsTheBlockOnAFourByteStackAndTheHostServices) {
+  host_script.audio_rate = 48000;
+  host_script.load_chosen = TRUE;
+  host_script.load_name = "Z:\\fx\\chosen.dll";
+  int16_t audio[6] = {1, -2, 3, -4, 5, 32767};
+  ASSERT_TRUE(filter_proc_audio(obj, audio, 3, 2, 42));
+  EXPECT_EQ(*probe_var<uint32_t>(dll, "probe_arg_misalign"), 4u);
+  EXPECT_EQ(*probe_var<int>(dll, "probe_audio_n"), 3);
+  EXPECT_EQ(*probe_var<int>(dll, "probe_audio_ch"), 2);
+  EXPECT_EQ(*probe_var<int>(dll, "probe_frame"), 42);
+  const int16_t want[6] = {-1, 2, -3, 4, -5, -32767};
+  EXPECT_EQ(memcmp(audio, want, sizeof want), 0);
+  EXPECT_EQ(*probe_var<int>(dll, "probe_file_info_ok"), 1);
+  EXPECT_EQ(*probe_var<int>(dll, "probe_audio_rate"), 48000);
+  EXPECT_EQ(host_script.last_editp, obj.editp);
+  EXPECT_STREQ(probe_var<char>(dll, "probe_load_name"), "Z:\\fx\\chosen.dll");
+  EXPECT_EQ(host_script.load_filter, "VST (*.dll)");
+
+  host_script.load_chosen = FALSE;  // the user cancels
+  ASSERT_TRUE(filter_proc_audio(obj, audio, 3, 2, 0));
+  EXPECT_STREQ(probe_var<char>(dll, "probe_load_name"), "-");
+  EXPECT_EQ(host_script.load_name_calls, 2);
+}
+
+TEST_F(FilterHost, ProjectSaveAndLoadRoundTrip) {
+  ProjectBytes saved = filter_project_save(obj);
+  ASSERT_TRUE(saved.ok);
+  ASSERT_EQ(saved.data.size(), 16u);
+  int values[4];
+  memcpy(values, saved.data.data(), 16);
+  EXPECT_EQ(values[3], 44);
+  values[0] = 99;
+  std::vector<uint8_t> changed(16);
+  memcpy(changed.data(), values, 16);
+  EXPECT_TRUE(filter_project_load(obj, changed));
+  EXPECT_EQ(filter_project_save(obj).data, changed);
+  EXPECT_FALSE(filter_project_load(obj, std::vector<uint8_t>(3)));
+}
+
+std::vector<uint8_t> frame_bytes(int w, int h, uint8_t fill) {
+  return std::vector<uint8_t>(static_cast<size_t>(host_frame_stride(w)) * h, fill);
+}
+
+TEST(OutputHost, JobRunsFramesProgressAbortAndPreview) {
+  PluginDll dll;
+  ASSERT_TRUE(load_plugin(dll, PROBE_AUO, "GetOutputPluginTable"));
+  EXPECT_STREQ(output_table(dll)->name, "probe output");
+
+  OutputJob job;
+  job.w = 5;  // 15 bytes a row, padded to 16
+  job.h = 2;
+  job.n = 4;
+  job.savefile = "/tmp/out.png";
+  for (int i = 0; i < 4; ++i) job.frames.push_back(frame_bytes(5, 2, static_cast<uint8_t>(i + 1)));
+  ASSERT_TRUE(run_output_job(dll, job));
+  EXPECT_EQ(job.frames_asked, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(job.progress, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+  EXPECT_EQ(job.preview_calls, 4);
+
+  struct Probe { int value; uint32_t sums[8]; int done; int shown; };
+  std::vector<uint8_t> cfg = output_config_get(dll);
+  ASSERT_EQ(cfg.size(), sizeof(Probe));
+  Probe p;
+  memcpy(&p, cfg.data(), sizeof p);
+  EXPECT_EQ(p.done, 4);
+  EXPECT_EQ(p.sums[2], 3u * 32);
+
+  OutputJob stopped = job;
+  stopped.frames_asked.clear();
+  stopped.abort_calls = 0;
+  stopped.abort_at = 2;  // the user stops after two frames
+  ASSERT_TRUE(run_output_job(dll, stopped));
+  EXPECT_EQ(stopped.frames_asked, (std::vector<int>{0, 1}));
+
+  p.value = 1234;
+  memcpy(cfg.data(), &p, sizeof p);
+  EXPECT_EQ(output_config_set(dll, cfg), static_cast<int>(sizeof p));
+  EXPECT_EQ(output_config_set(dll, std::vector<uint8_t>(3)), 0);
+  EXPECT_TRUE(output_config(dll, GetDesktopWindow()));
+  memcpy(&p, output_config_get(dll).data(), sizeof p);
+  EXPECT_EQ(p.value, 1234);
+  EXPECT_EQ(p.shown, 1);
+  unload_plugin(dll);
+}
+
+}  // namespace
