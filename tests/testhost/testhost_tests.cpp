@@ -14,6 +14,9 @@ T* probe_var(const PluginDll& dll, const char* name) {
   return reinterpret_cast<T*>(GetProcAddress(dll.module, name));
 }
 
+// Shift-JIS captions and file names only come out right on code page 932.
+TEST(Platform, AnsiCodePageIsJapanese) { EXPECT_EQ(GetACP(), 932u); }
+
 TEST(PluginLoading, RefusesMissingFilesAndExports) {
   PluginDll dll;
   EXPECT_FALSE(load_plugin(dll, "/nonexistent/x.auf", "GetFilterTable"));

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds every deliverable into dist/ and checks that each one loads the way
+# the editor loads it: filters and output plug-ins through the test host,
+# the Lua module through lua.exe's require.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+source tools/wine-env.sh
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+host=build/windows/testhost/testhost.exe
+fail=0
+for f in dist/*.auf dist/*.auo; do
+  [ -e "$f" ] || continue
+  if tools/wine-run.sh "$host" info "$f" >/dev/null; then echo "loads: $f"; else echo "DOES NOT LOAD: $f"; fail=1; fi
+done
+for f in dist/*.dll; do
+  [ -e "$f" ] || continue
+  mod=$(basename "$f" .dll)
+  if LUA_CPATH="Z:$(pwd | tr / '\\')\\dist\\?.dll" tools/wine-run.sh .deps/lua51-win32/lua.exe \
+       -e "local m = require '$mod'; assert(type(m) == 'table')" >/dev/null; then
+    echo "loads: $f"
+  else
+    echo "DOES NOT LOAD: $f"; fail=1
+  fi
+done
+exit $fail

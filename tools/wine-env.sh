@@ -1,0 +1,11 @@
+# Sourced: the Wine prefix of the build tree, made once and kept warm by a
+# persistent wineserver for the sourcing shell's lifetime.
+export WINEPREFIX=${WINEPREFIX:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/wineprefix}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$(dirname "$WINEPREFIX")"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine: making the prefix $WINEPREFIX (once)"
+  env LC_ALL=ja_JP.UTF-8 wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+fi
+wineserver -p 2>/dev/null || true
