@@ -1,7 +1,8 @@
 -- Same bits everywhere: fixed seeded buffers through a chain of SetColor and
 -- Kinmatch calls; every step's result, reference colour (as IEEE bits) and
 -- buffer checksum must equal the committed golden list, whatever the build,
--- the kernels or the number of threads.
+-- the kernels or the number of threads. The list was written once by a
+-- build whose only kernels were the scalar ones.
 --   lua same_bits.lua check same_bits_golden.txt
 --   lua same_bits.lua write > same_bits_golden.txt
 local pixbuf = require "pixbuf"
