@@ -9,3 +9,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 wineserver -p 2>/dev/null || true
+# Start Wine's services now, detached: a service started by a test would
+# keep that test's output pipe open and ctest would wait on it forever.
+env LC_ALL=ja_JP.UTF-8 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
