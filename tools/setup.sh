@@ -27,7 +27,7 @@ need_src=0
 
 if [ -n "$want" ] || [ $need_i386 = 1 ] || [ $need_src = 1 ]; then
   if [ "$(id -u)" != 0 ]; then
-    echo "setup: missing packages: ${want:-none}${need_i386:+ (and i386 multiarch)}; run as root to install them" >&2
+    echo "setup: missing: ${want:-no packages}$([ $need_i386 = 1 ] && echo ', the i386 architecture')$([ $need_src = 1 ] && echo ', the deb-src entry for lua5.1'); run as root to install them" >&2
     exit 1
   fi
   [ $need_i386 = 1 ] && dpkg --add-architecture i386

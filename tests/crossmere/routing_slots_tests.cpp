@@ -81,13 +81,24 @@ TEST_F(RoutingSlots, MixNeverConsumesTheSlot) {
   }
 }
 
+int alloc_count = 0;
+void* counting_alloc(size_t bytes) {
+  ++alloc_count;
+  return malloc(bytes);
+}
+
 TEST_F(RoutingSlots, NewShapeReplacesBuffersSameShapeReusesThem) {
+  slot_alloc = counting_alloc;
+  alloc_count = 0;
   Block a = ramp(1472, 2, 0);
   store_block(1, a.data(), 1472, 2);
-  int16_t* const first = routing_slots[1].sample_buf[0];
-  Block again = ramp(1472, 2, 3);
-  store_block(1, again.data(), 1472, 2);
-  EXPECT_EQ(routing_slots[1].sample_buf[0], first);  // steady stream: no reallocation
+  EXPECT_EQ(alloc_count, 3);  // table and two channels
+  for (int k = 0; k < 5; ++k) {  // a steady stream allocates nothing
+    Block again = ramp(1472, 2, k);
+    store_block(1, again.data(), 1472, 2);
+    mix_block(1, again.data(), 1472, 2);
+  }
+  EXPECT_EQ(alloc_count, 3);
 
   Block b = ramp(1471, 2, 9);
   const Block in = b;
@@ -152,7 +163,6 @@ TEST_F(RoutingSlots, Labels) {
 // Allocation fails at the k-th request: the slot ends empty and consistent,
 // the block is left alone, and release frees each buffer exactly once.
 int fail_at = -1;
-int alloc_count = 0;
 void* failing_alloc(size_t bytes) { return alloc_count++ == fail_at ? nullptr : malloc(bytes); }
 
 TEST_F(RoutingSlots, FailedAllocationLeavesSlotEmpty) {
