@@ -3,6 +3,8 @@
 // from the published layout; offsets are checked below.
 #pragma once
 #include <stddef.h>
+
+#include "layout.h"
 #include <stdint.h>
 
 static_assert(sizeof(void*) == 4, "the effect interface is declared for 32-bit");
@@ -115,35 +117,32 @@ enum AudioMasterOpcodes {
 #define kVstProcessLevelOffline 4
 #define kVstLangJapanese 6
 
-#define VST_CHECK_OFFSET(type, field, off) \
-  static_assert(offsetof(type, field) == (off), #type "." #field " offset")
-
-VST_CHECK_OFFSET(AEffect, magic, 0);
-VST_CHECK_OFFSET(AEffect, dispatcher, 4);
-VST_CHECK_OFFSET(AEffect, process, 8);
-VST_CHECK_OFFSET(AEffect, setParameter, 12);
-VST_CHECK_OFFSET(AEffect, getParameter, 16);
-VST_CHECK_OFFSET(AEffect, numPrograms, 20);
-VST_CHECK_OFFSET(AEffect, numParams, 24);
-VST_CHECK_OFFSET(AEffect, numInputs, 28);
-VST_CHECK_OFFSET(AEffect, numOutputs, 32);
-VST_CHECK_OFFSET(AEffect, flags, 36);
-VST_CHECK_OFFSET(AEffect, resvd1, 40);
-VST_CHECK_OFFSET(AEffect, resvd2, 44);
-VST_CHECK_OFFSET(AEffect, initialDelay, 48);
-VST_CHECK_OFFSET(AEffect, realQualities, 52);
-VST_CHECK_OFFSET(AEffect, offQualities, 56);
-VST_CHECK_OFFSET(AEffect, ioRatio, 60);
-VST_CHECK_OFFSET(AEffect, object, 64);
-VST_CHECK_OFFSET(AEffect, user, 68);
-VST_CHECK_OFFSET(AEffect, uniqueID, 72);
-VST_CHECK_OFFSET(AEffect, version, 76);
-VST_CHECK_OFFSET(AEffect, processReplacing, 80);
-VST_CHECK_OFFSET(AEffect, processDoubleReplacing, 84);
-VST_CHECK_OFFSET(AEffect, future, 88);
+SDK_CHECK_OFFSET(AEffect, magic, 0);
+SDK_CHECK_OFFSET(AEffect, dispatcher, 4);
+SDK_CHECK_OFFSET(AEffect, process, 8);
+SDK_CHECK_OFFSET(AEffect, setParameter, 12);
+SDK_CHECK_OFFSET(AEffect, getParameter, 16);
+SDK_CHECK_OFFSET(AEffect, numPrograms, 20);
+SDK_CHECK_OFFSET(AEffect, numParams, 24);
+SDK_CHECK_OFFSET(AEffect, numInputs, 28);
+SDK_CHECK_OFFSET(AEffect, numOutputs, 32);
+SDK_CHECK_OFFSET(AEffect, flags, 36);
+SDK_CHECK_OFFSET(AEffect, resvd1, 40);
+SDK_CHECK_OFFSET(AEffect, resvd2, 44);
+SDK_CHECK_OFFSET(AEffect, initialDelay, 48);
+SDK_CHECK_OFFSET(AEffect, realQualities, 52);
+SDK_CHECK_OFFSET(AEffect, offQualities, 56);
+SDK_CHECK_OFFSET(AEffect, ioRatio, 60);
+SDK_CHECK_OFFSET(AEffect, object, 64);
+SDK_CHECK_OFFSET(AEffect, user, 68);
+SDK_CHECK_OFFSET(AEffect, uniqueID, 72);
+SDK_CHECK_OFFSET(AEffect, version, 76);
+SDK_CHECK_OFFSET(AEffect, processReplacing, 80);
+SDK_CHECK_OFFSET(AEffect, processDoubleReplacing, 84);
+SDK_CHECK_OFFSET(AEffect, future, 88);
 static_assert(sizeof(AEffect) == 144, "AEffect size");
-VST_CHECK_OFFSET(ERect, top, 0);
-VST_CHECK_OFFSET(ERect, left, 2);
-VST_CHECK_OFFSET(ERect, bottom, 4);
-VST_CHECK_OFFSET(ERect, right, 6);
+SDK_CHECK_OFFSET(ERect, top, 0);
+SDK_CHECK_OFFSET(ERect, left, 2);
+SDK_CHECK_OFFSET(ERect, bottom, 4);
+SDK_CHECK_OFFSET(ERect, right, 6);
 static_assert(sizeof(ERect) == 8, "ERect size");
