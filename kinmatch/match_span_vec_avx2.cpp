@@ -61,5 +61,5 @@ struct Avx2Lanes {
 }  // namespace
 
 void match_span_avx2(uint32_t* px, int32_t count, const MatchParams* p) {
-  match_span_lanes<Avx2Lanes>(px, count, p);
+  match_span_lanes<Interleaved<Avx2Lanes, 2> >(px, count, p);
 }

@@ -3,9 +3,12 @@
 // defined their lane record L (see match_span_vec_sse2.cpp); everything here
 // has internal linkage, so code built for AVX2 never leaks into other files.
 //
-// L::Int holds 2N pixels as 32-bit integers, L::Dbl holds N doubles. Each
-// double operation is the scalar kernel's, in its order and with its operand
-// order, so the results match bit for bit:
+// An instruction set's record B has B::Int (2N pixels as 32-bit integers)
+// and B::Dbl (N doubles). The pipeline runs on Interleaved<B, K>: K blocks
+// side by side, each step applied to all of them before the next, so the
+// long chain of dependent divisions of one block overlaps the others'.
+// Each double operation is the scalar kernel's, in its order and with its
+// operand order, so the results match bit for bit:
 //   L::max(a, b) is a > b ? a : b and L::min(a, b) is a < b ? a : b (the
 //   machine's max and min), the comparisons are false for not-a-number as in
 //   C, L::trunc goes through a 32-bit integer as static_cast<int32_t> does
@@ -18,6 +21,118 @@
 #define KINMATCH_LANES_INLINE inline __attribute__((always_inline))
 
 namespace {
+
+#define KINMATCH_EACH(n) _Pragma("GCC unroll 16") for (int j = 0; j < (n); ++j)
+
+// K blocks of B worked on side by side. Int holds the K blocks' pixels, Dbl
+// one double per pixel (two B::Dbl per block: its low and high half).
+template <class B, int K>
+struct Interleaved {
+  struct Int {
+    typename B::Int v[K];
+  };
+  struct Dbl {
+    typename B::Dbl v[2 * K];
+  };
+  enum { pixels = B::pixels * K };
+
+  static KINMATCH_LANES_INLINE Int load(const uint32_t* p) {
+    Int r;
+    KINMATCH_EACH(K) r.v[j] = B::load(p + j * B::pixels);
+    return r;
+  }
+  static KINMATCH_LANES_INLINE void store(uint32_t* p, const Int& a) {
+    KINMATCH_EACH(K) B::store(p + j * B::pixels, a.v[j]);
+  }
+  static KINMATCH_LANES_INLINE bool all_invisible(const Int& a) {
+    bool all = true;
+    KINMATCH_EACH(K) all = all && B::all_invisible(a.v[j]);
+    return all;
+  }
+
+  static KINMATCH_LANES_INLINE Int iset(int32_t x) {
+    Int r;
+    KINMATCH_EACH(K) r.v[j] = B::iset(x);
+    return r;
+  }
+#define KINMATCH_INT_OP(name)                                        \
+  static KINMATCH_LANES_INLINE Int name(const Int& a, const Int& b) { \
+    Int r;                                                           \
+    KINMATCH_EACH(K) r.v[j] = B::name(a.v[j], b.v[j]);               \
+    return r;                                                        \
+  }
+  KINMATCH_INT_OP(iand)
+  KINMATCH_INT_OP(ior)
+  KINMATCH_INT_OP(isub)
+  KINMATCH_INT_OP(imax)
+  KINMATCH_INT_OP(imin)
+  KINMATCH_INT_OP(icmpeq)
+#undef KINMATCH_INT_OP
+  template <int n>
+  static KINMATCH_LANES_INLINE Int srli(const Int& a) {
+    Int r;
+    KINMATCH_EACH(K) r.v[j] = B::template srli<n>(a.v[j]);
+    return r;
+  }
+  template <int n>
+  static KINMATCH_LANES_INLINE Int slli(const Int& a) {
+    Int r;
+    KINMATCH_EACH(K) r.v[j] = B::template slli<n>(a.v[j]);
+    return r;
+  }
+  static KINMATCH_LANES_INLINE Int iselect(const Int& m, const Int& a, const Int& b) {
+    Int r;
+    KINMATCH_EACH(K) r.v[j] = B::iselect(m.v[j], a.v[j], b.v[j]);
+    return r;
+  }
+
+  static KINMATCH_LANES_INLINE Dbl to_dbl(const Int& a) {
+    Dbl r;
+    KINMATCH_EACH(K) {
+      r.v[2 * j] = B::lo(a.v[j]);
+      r.v[2 * j + 1] = B::hi(a.v[j]);
+    }
+    return r;
+  }
+  static KINMATCH_LANES_INLINE Int to_int(const Dbl& a) {
+    Int r;
+    KINMATCH_EACH(K) r.v[j] = B::pack(a.v[2 * j], a.v[2 * j + 1]);
+    return r;
+  }
+
+  static KINMATCH_LANES_INLINE Dbl set(double x) {
+    Dbl r;
+    KINMATCH_EACH(2 * K) r.v[j] = B::set(x);
+    return r;
+  }
+  static KINMATCH_LANES_INLINE Dbl zero() { return set(0); }
+  static KINMATCH_LANES_INLINE Dbl trunc(const Dbl& a) {
+    Dbl r;
+    KINMATCH_EACH(2 * K) r.v[j] = B::trunc(a.v[j]);
+    return r;
+  }
+#define KINMATCH_DBL_OP(name)                                        \
+  static KINMATCH_LANES_INLINE Dbl name(const Dbl& a, const Dbl& b) { \
+    Dbl r;                                                           \
+    KINMATCH_EACH(2 * K) r.v[j] = B::name(a.v[j], b.v[j]);           \
+    return r;                                                        \
+  }
+  KINMATCH_DBL_OP(add)
+  KINMATCH_DBL_OP(sub)
+  KINMATCH_DBL_OP(mul)
+  KINMATCH_DBL_OP(div)
+  KINMATCH_DBL_OP(max)
+  KINMATCH_DBL_OP(min)
+  KINMATCH_DBL_OP(lt)
+  KINMATCH_DBL_OP(eq)
+  KINMATCH_DBL_OP(or_mask)
+#undef KINMATCH_DBL_OP
+  static KINMATCH_LANES_INLINE Dbl select(const Dbl& m, const Dbl& a, const Dbl& b) {
+    Dbl r;
+    KINMATCH_EACH(2 * K) r.v[j] = B::select(m.v[j], a.v[j], b.v[j]);
+    return r;
+  }
+};
 
 // Steering values broadcast once per span.
 template <class L>
@@ -134,20 +249,17 @@ KINMATCH_LANES_INLINE LaneColor<L> match_lanes(typename L::Dbl red, typename L::
   return out;
 }
 
-// 2N pixel words in, 2N out; invisible pixels come back unchanged.
+// A block of pixel words in, the same out; invisible pixels unchanged.
 template <class L>
 KINMATCH_LANES_INLINE typename L::Int match_words(typename L::Int word, const LaneParams<L>& k) {
   typedef typename L::Int I;
   const HsvInputs<L> in = hsv_inputs<L>(word);
-  const LaneColor<L> lo =
-      match_lanes<L>(L::lo(in.red), L::lo(in.green), L::lo(in.blue), L::lo(in.max),
-                     L::lo(in.delta), L::lo(in.hue_numerator), L::lo(in.hue_offset), k);
-  const LaneColor<L> hi =
-      match_lanes<L>(L::hi(in.red), L::hi(in.green), L::hi(in.blue), L::hi(in.max),
-                     L::hi(in.delta), L::hi(in.hue_numerator), L::hi(in.hue_offset), k);
-  const I red = L::pack(lo.red, hi.red);
-  const I green = L::pack(lo.green, hi.green);
-  const I blue = L::pack(lo.blue, hi.blue);
+  const LaneColor<L> out = match_lanes<L>(
+      L::to_dbl(in.red), L::to_dbl(in.green), L::to_dbl(in.blue), L::to_dbl(in.max),
+      L::to_dbl(in.delta), L::to_dbl(in.hue_numerator), L::to_dbl(in.hue_offset), k);
+  const I red = L::to_int(out.red);
+  const I green = L::to_int(out.green);
+  const I blue = L::to_int(out.blue);
   const I rgb = L::ior(L::template slli<16>(red), L::ior(L::template slli<8>(green), blue));
   const I result = L::ior(L::iand(word, L::iset(static_cast<int32_t>(0xFF000000u))), rgb);
   const I invisible = L::icmpeq(L::template srli<24>(word), L::iset(0));

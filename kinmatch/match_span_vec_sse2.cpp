@@ -54,5 +54,5 @@ struct Sse2Lanes {
 }  // namespace
 
 void match_span_sse2(uint32_t* px, int32_t count, const MatchParams* p) {
-  match_span_lanes<Sse2Lanes>(px, count, p);
+  match_span_lanes<Interleaved<Sse2Lanes, 2> >(px, count, p);
 }

@@ -3,9 +3,9 @@
 // from the published layout; offsets are checked below.
 #pragma once
 #include <stddef.h>
+#include <stdint.h>
 
 #include "layout.h"
-#include <stdint.h>
 
 static_assert(sizeof(void*) == 4, "the effect interface is declared for 32-bit");
 
