@@ -47,8 +47,9 @@ BOOL __cdecl func_update(FILTER* fp, int status) {
 // Key strokes in the filter window go on to the host's main window so its
 // shortcuts keep working while this window has the focus.
 BOOL __cdecl func_WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, void*, FILTER*) {
-  if (message == WM_KEYDOWN || message == WM_KEYUP)
-    PostMessageA(GetWindow(hwnd, GW_OWNER), message, wparam, lparam);
+  if (message != WM_KEYDOWN && message != WM_KEYUP) return FALSE;
+  // A null owner would post to our own thread's queue instead.
+  if (HWND owner = GetWindow(hwnd, GW_OWNER)) PostMessageA(owner, message, wparam, lparam);
   return FALSE;
 }
 
