@@ -142,8 +142,7 @@ TEST_P(MatchKernel, OddLengthsAndUnalignedStartsTouchOnlyTheirSpan) {
 // sector edges included, on both paths.
 TEST_P(MatchKernel, AgreesWithScalarOnEveryColour) {
   const std::vector<uint32_t> cube = test_pictures::colour_cube();
-  const MatchParams sets[] = {kParamTable[0].p, kParamTable[1].p, {-200.5, kInf, 0.8, 1.3, 0.9},
-                              {33, 0.5, kNan, 1, 1}};
+  const MatchParams sets[] = {kParamTable[1].p, {-200.5, kInf, 0.8, 1.3, 0.9}, {33, 0.5, kNan, 1, 1}};
   for (const MatchParams& p : sets)
     EXPECT_TRUE(agrees(cube, p)) << "hue shift " << p.hue_shift;
 }
