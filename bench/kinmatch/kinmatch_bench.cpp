@@ -1,0 +1,221 @@
+// Colour module passes against their references, in one run, on fully
+// visible 1080p and 2160p frames of natural-looking and random content:
+//   writing  - the plain scalar kernel of plain_kernels.h, A's scalar kernel,
+//              the vector kernels, and match_pixels (one thread, all);
+//   measuring - the vector kernels, measure_pixels (Kinmatch's pass) and
+//              measure_rect over the whole frame (SetColor's pass);
+//   references - the plain kernels, memcpy and a read-only pass, one thread
+//              and all threads (an OpenMP loop split like the passes).
+// The table printed at the end gives each figure as a ratio to its reference.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "color_passes.h"
+#include "match_span_vec.h"
+#include "plain_kernels.h"
+#include "test_pictures.h"
+
+namespace {
+
+const MatchParams kParams = {23.7, 0.83, 1.12, 0.9, 1.05};
+
+struct Frame {
+  const char* name;
+  int32_t width, height;
+};
+const Frame kFrames[] = {{"1080p", 1920, 1080}, {"2160p", 3840, 2160}};
+const char* const kContents[] = {"natural", "random"};
+
+std::vector<uint32_t> make_content(const char* content, const Frame& f) {
+  if (strcmp(content, "natural") == 0)
+    return test_pictures::natural_picture(f.width, f.height, 1, true);
+  return test_pictures::random_words(static_cast<size_t>(f.width) * f.height, 2, true);
+}
+
+typedef std::function<void(uint32_t* px, int32_t n)> PixelJob;
+
+// Runs `job` on `threads` OpenMP threads, each on its static share.
+void in_blocks(int threads, uint32_t* px, int32_t n, const PixelJob& job) {
+  if (threads == 1) return job(px, n);
+#pragma omp parallel num_threads(threads)
+  {
+    const IterationBlock b = static_block(n, omp_get_thread_num(), omp_get_num_threads());
+    if (b.begin < b.end) job(px + b.begin, b.end - b.begin);
+  }
+}
+
+// Writing jobs change their input: each iteration starts from a fresh copy,
+// made outside the timed part.
+void bench_write(benchmark::State& st, const std::vector<uint32_t>* src, int threads,
+                 PixelJob job) {
+  std::vector<uint32_t> work = *src;
+  omp_set_num_threads(threads);
+  const int32_t n = static_cast<int32_t>(src->size());
+  for (auto _ : st) {
+    st.PauseTiming();
+    memcpy(work.data(), src->data(), src->size() * 4);
+    st.ResumeTiming();
+    job(work.data(), n);
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * n * 4);
+}
+
+void bench_read(benchmark::State& st, std::vector<uint32_t>* src, int threads, PixelJob job) {
+  omp_set_num_threads(threads);
+  const int32_t n = static_cast<int32_t>(src->size());
+  for (auto _ : st) {
+    job(src->data(), n);
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * n * 4);
+}
+
+// Keeps the seconds per iteration of every run, for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      std::string name = r.benchmark_name();
+      const std::string suffix = "/real_time";
+      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.resize(name.size() - suffix.size());
+      seconds[name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+std::string key(const char* what, const char* content, const Frame& f, int threads) {
+  return std::string(what) + "/" + content + "/" + f.name + "/threads:" + std::to_string(threads);
+}
+
+void print_ratio(const RatioReporter& rep, const char* label, const std::string& num,
+                 const std::string& den) {
+  auto a = rep.seconds.find(num), b = rep.seconds.find(den);
+  if (a == rep.seconds.end() || b == rep.seconds.end()) return;  // filtered out
+  printf("  %-52s %7.2f\n", label, a->second / b->second);
+}
+
+// The same bits as the scalar kernel, or the figures mean nothing.
+bool kernels_agree(const std::vector<uint32_t>& src) {
+  std::vector<uint32_t> a = src, b = src, c = src;
+  const int32_t n = static_cast<int32_t>(src.size());
+  plain::match_span(a.data(), n, &kParams);
+  match_span_scalar(b.data(), n, &kParams);
+  match_pixels(c.data(), n, kParams);
+  const ColorSums s = measure_pixels(src.data(), n), t = plain::measure_span(src.data(), n);
+  return a == b && a == c && s.count == t.count && s.red == t.red && s.green == t.green &&
+         s.blue == t.blue;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int all = omp_get_max_threads();
+  const int thread_counts[] = {1, all};
+  std::vector<std::vector<uint32_t>*> keep;
+
+  for (const Frame& f : kFrames) {
+    for (const char* content : kContents) {
+      std::vector<uint32_t>* src = new std::vector<uint32_t>(make_content(content, f));
+      keep.push_back(src);
+      std::vector<uint32_t>* copy_target = new std::vector<uint32_t>(src->size());
+      keep.push_back(copy_target);
+      uint32_t* const d = copy_target->data();
+      if (!kernels_agree(*src)) {
+        fprintf(stderr, "kernels disagree on %s %s\n", content, f.name);
+        return 1;
+      }
+      const PixelRect whole = place_rect(f.width, f.height, 0, 0, f.width, f.height);
+      const int32_t width = f.width;
+      auto reg = [&](const char* what, int threads, bool writes, PixelJob job) {
+        const std::string name = key(what, content, f, threads);
+        benchmark::internal::Benchmark* b =
+            writes ? benchmark::RegisterBenchmark(name.c_str(), bench_write, src, threads, job)
+                   : benchmark::RegisterBenchmark(name.c_str(), bench_read, src, threads, job);
+        b->UseRealTime()->Unit(benchmark::kMillisecond);
+      };
+
+      for (int t : thread_counts) {
+        reg("write_plain", t, true, [t](uint32_t* px, int32_t n) {
+          in_blocks(t, px, n, [](uint32_t* p, int32_t m) { plain::match_span(p, m, &kParams); });
+        });
+        reg("write_pass", t, true,
+            [](uint32_t* px, int32_t n) { match_pixels(px, n, kParams); });
+        reg("memcpy", t, false, [t, d](uint32_t* px, int32_t n) {
+          in_blocks(t, px, n, [px, d](uint32_t* p, int32_t m) { plain::copy_span(d + (p - px), p, m); });
+        });
+        reg("read", t, false, [t](uint32_t* px, int32_t n) {
+          in_blocks(t, px, n, [](uint32_t* p, int32_t m) {
+            benchmark::DoNotOptimize(plain::read_span(p, m));
+          });
+        });
+        reg("measure_plain", t, false, [t](uint32_t* px, int32_t n) {
+          in_blocks(t, px, n, [](uint32_t* p, int32_t m) {
+            benchmark::DoNotOptimize(plain::measure_span(p, m));
+          });
+        });
+        reg("measure_kinmatch_pass", t, false, [](uint32_t* px, int32_t n) {
+          benchmark::DoNotOptimize(measure_pixels(px, n));
+        });
+        reg("measure_setcolor_pass", t, false, [width, whole](uint32_t* px, int32_t) {
+          benchmark::DoNotOptimize(measure_rect(px, width, whole));
+        });
+      }
+      reg("write_scalar", 1, true,
+          [](uint32_t* px, int32_t n) { match_span_scalar(px, n, &kParams); });
+      reg("write_sse2", 1, true,
+          [](uint32_t* px, int32_t n) { match_span_sse2(px, n, &kParams); });
+      reg("measure_sse2", 1, false,
+          [](uint32_t* px, int32_t n) { benchmark::DoNotOptimize(measure_span_sse2(px, n)); });
+      if (cpu_runs_avx2()) {
+        reg("write_avx2", 1, true,
+            [](uint32_t* px, int32_t n) { match_span_avx2(px, n, &kParams); });
+        reg("measure_avx2", 1, false,
+            [](uint32_t* px, int32_t n) { benchmark::DoNotOptimize(measure_span_avx2(px, n)); });
+      }
+    }
+  }
+
+  benchmark::Initialize(&argc, argv);
+  RatioReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+
+  printf("\nRatios (%d threads = all; kernel choice: %s)\n", all, cpu_runs_avx2() ? "avx2" : "sse2");
+  for (const Frame& f : kFrames) {
+    for (const char* content : kContents) {
+      printf("%s %s\n", content, f.name);
+      auto k = [&](const char* what, int t) { return key(what, content, f, t); };
+      print_ratio(rep, "write 1 thread: speed-up of sse2 over plain", k("write_plain", 1), k("write_sse2", 1));
+      print_ratio(rep, "write 1 thread: speed-up of avx2 over plain", k("write_plain", 1), k("write_avx2", 1));
+      print_ratio(rep, "write 1 thread: speed-up of pass over plain", k("write_plain", 1), k("write_pass", 1));
+      print_ratio(rep, "write 1 thread: speed-up of A's scalar over plain", k("write_plain", 1), k("write_scalar", 1));
+      print_ratio(rep, "write 1 thread: pass time in memcpy times", k("write_pass", 1), k("memcpy", 1));
+      print_ratio(rep, "write all: speed-up of pass over plain", k("write_plain", all), k("write_pass", all));
+      print_ratio(rep, "write all: pass time in memcpy times", k("write_pass", all), k("memcpy", all));
+      print_ratio(rep, "write: scaling of pass, 1 thread / all", k("write_pass", 1), k("write_pass", all));
+      print_ratio(rep, "measure 1 thread: avx2 speed / read speed", k("read", 1), k("measure_avx2", 1));
+      print_ratio(rep, "measure 1 thread: sse2 speed / read speed", k("read", 1), k("measure_sse2", 1));
+      print_ratio(rep, "measure 1 thread: plain speed / read speed", k("read", 1), k("measure_plain", 1));
+      print_ratio(rep, "measure 1 thread: Kinmatch pass speed / read speed", k("read", 1), k("measure_kinmatch_pass", 1));
+      print_ratio(rep, "measure 1 thread: SetColor pass speed / read speed", k("read", 1), k("measure_setcolor_pass", 1));
+      print_ratio(rep, "measure all: Kinmatch pass speed / read speed", k("read", all), k("measure_kinmatch_pass", all));
+      print_ratio(rep, "measure all: SetColor pass speed / read speed", k("read", all), k("measure_setcolor_pass", all));
+      print_ratio(rep, "measure: scaling of Kinmatch pass, 1 thread / all", k("measure_kinmatch_pass", 1), k("measure_kinmatch_pass", all));
+      print_ratio(rep, "measure: scaling of SetColor pass, 1 thread / all", k("measure_setcolor_pass", 1), k("measure_setcolor_pass", all));
+    }
+  }
+  for (std::vector<uint32_t>* v : keep) delete v;
+  benchmark::Shutdown();
+  return 0;
+}
