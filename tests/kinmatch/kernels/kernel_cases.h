@@ -22,6 +22,9 @@ inline const VectorKernel kVectorKernels[] = {
     {"avx2", match_span_avx2, measure_span_avx2, true},
 };
 
+// Names the kernel in test listings instead of dumping its bytes.
+inline void PrintTo(const VectorKernel& k, std::ostream* os) { *os << k.name; }
+
 inline std::string kernel_name(const ::testing::TestParamInfo<VectorKernel>& info) {
   return info.param.name;
 }
