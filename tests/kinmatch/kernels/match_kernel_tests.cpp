@@ -30,6 +30,10 @@ const NamedParams kParamTable[] = {
     {"turn -359.9", {-359.9, 1.4, 0.9, 1, 1}},
     {"turn +360", {360, 1, 1, 1, 1}},
     {"turn -360", {-360, 1, 1, 1, 1}},
+    // Red pixels land one step below 3600 and 3960, where h / 360 and
+    // h * (1 / 360) truncate to different turns.
+    {"turn -2^-41", {-0x1p-41, 1, 1, 1, 1}},
+    {"turn 360 - 2^-41", {360 - 0x1p-41, 1, 1, 1, 1}},
     {"turn 180 gain 2", {180, 1, 1, 1, 2}},
     {"saturation 0", {0, 0, 1, 1, 1}},
     {"saturation -0.5", {10, -0.5, 1, 1, 1}},
@@ -43,6 +47,11 @@ const NamedParams kParamTable[] = {
     {"value +inf", {0, 1, kInf, 1, 1}},
     {"value nan", {-10, 1, kNan, 1, 1}},
     {"both ratios nan", {5, kNan, kNan, 1, 1}},
+    // With mix 1 a not-a-number and a 0 both end as byte 0; a partial mix
+    // tells them apart (the old colour shows through only for the 0).
+    {"saturation nan half mix", {0, kNan, 1, 0.5, 1}},
+    {"value nan half mix", {-10, 1, kNan, 0.5, 1}},
+    {"value +inf half mix", {50, 1, kInf, 0.5, 1}},
     {"both ratios +inf", {5, kInf, kInf, 0.5, 1}},
     {"subnormal ratios", {0, 1e-310, 4e-320, 1, 1}},
     {"mix 0", {77, 1.7, 0.3, 0, 1}},
@@ -142,7 +151,7 @@ TEST_P(MatchKernel, OddLengthsAndUnalignedStartsTouchOnlyTheirSpan) {
 // sector edges included, on both paths.
 TEST_P(MatchKernel, AgreesWithScalarOnEveryColour) {
   const std::vector<uint32_t> cube = test_pictures::colour_cube();
-  const MatchParams sets[] = {kParamTable[1].p, {-200.5, kInf, 0.8, 1.3, 0.9}, {33, 0.5, kNan, 1, 1}};
+  const MatchParams sets[] = {kParamTable[1].p, {-200.5, kInf, 0.8, 1.3, 0.9}, {33, 0.5, kNan, 0.7, 1}};
   for (const MatchParams& p : sets)
     EXPECT_TRUE(agrees(cube, p)) << "hue shift " << p.hue_shift;
 }
