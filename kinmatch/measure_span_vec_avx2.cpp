@@ -1,6 +1,7 @@
-// Measuring kernel on AVX2: 8 pixels a step, same scheme as the SSE2 one
-// (masked channels summed with psadbw into 64-bit lanes). Built for AVX2;
-// called only after cpu_runs_avx2().
+// Measuring kernel on AVX2: 8 pixels a block, same scheme as the SSE2 one
+// (blue and red in alternate 16-bit lanes, green beside alpha, emptied into
+// 64-bit totals before they can wrap). Built for AVX2; called only after
+// cpu_runs_avx2().
 #include <immintrin.h>
 #include <stdint.h>
 
@@ -12,29 +13,58 @@
 
 namespace {
 
+// 128 steps add at most 128 x 255 = 32640 to a 16-bit lane.
+const int32_t kStepsPerFlush = 128;
+
+// Adds the even 16-bit lanes of v to the 64-bit lanes of *even, and the odd
+// ones to *odd (each when given): vector work only, once per 2048 pixels.
+inline void widen_add(__m256i v, __m256i* even, __m256i* odd) {
+  const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFF);
+  const __m256i e = _mm256_and_si256(v, _mm256_set1_epi32(0xFFFF));
+  *even = _mm256_add_epi64(*even, _mm256_add_epi64(_mm256_and_si256(e, low32), _mm256_srli_epi64(e, 32)));
+  if (odd) {
+    const __m256i o = _mm256_srli_epi32(v, 16);
+    *odd = _mm256_add_epi64(*odd, _mm256_add_epi64(_mm256_and_si256(o, low32), _mm256_srli_epi64(o, 32)));
+  }
+}
+
 inline int64_t lane_total(__m256i v) {
   int64_t lanes[4];
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), v);
   return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 
+inline void add_block(const uint32_t* p, __m256i* invisible_count, __m256i* br, __m256i* ga) {
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i invisible = _mm256_cmpeq_epi32(_mm256_srli_epi32(w, 24), _mm256_setzero_si256());
+  const __m256i seen = _mm256_andnot_si256(invisible, w);
+  *invisible_count = _mm256_add_epi32(*invisible_count, invisible);
+  *br = _mm256_add_epi16(*br, _mm256_and_si256(seen, _mm256_set1_epi32(0x00FF00FF)));
+  *ga = _mm256_add_epi16(*ga, _mm256_srli_epi16(seen, 8));
+}
+
 }  // namespace
 
 ColorSums measure_span_avx2(const uint32_t* px, int32_t count) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i blue_mask = _mm256_set1_epi32(0xFF), green_mask = _mm256_set1_epi32(0xFF00),
-                red_mask = _mm256_set1_epi32(0xFF0000);
-  __m256i red = zero, green = zero, blue = zero;
-  __m256i invisible_count = zero;  // -1 per invisible pixel, per lane
+  __m256i invisible_count = _mm256_setzero_si256();  // -1 per invisible pixel, per lane
+  __m256i blue = _mm256_setzero_si256(), red = blue, green = blue;  // 64-bit lanes
   int32_t n = 0;
-  for (; count - n >= 8; n += 8) {
-    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + n));
-    const __m256i invisible = _mm256_cmpeq_epi32(_mm256_srli_epi32(w, 24), zero);
-    const __m256i seen = _mm256_andnot_si256(invisible, w);
-    invisible_count = _mm256_add_epi32(invisible_count, invisible);
-    red = _mm256_add_epi64(red, _mm256_sad_epu8(_mm256_and_si256(seen, red_mask), zero));
-    green = _mm256_add_epi64(green, _mm256_sad_epu8(_mm256_and_si256(seen, green_mask), zero));
-    blue = _mm256_add_epi64(blue, _mm256_sad_epu8(_mm256_and_si256(seen, blue_mask), zero));
+  while (count - n >= 8) {
+    // Two blocks a step into two pairs of sums, which then add up to at most
+    // 65280 per lane: still an unsigned 16-bit number.
+    __m256i br0 = _mm256_setzero_si256(), ga0 = br0, br1 = br0, ga1 = br0;
+    int32_t steps = (count - n) / 16;
+    if (steps > kStepsPerFlush) steps = kStepsPerFlush;
+    for (int32_t step = 0; step < steps; ++step, n += 16) {
+      add_block(px + n, &invisible_count, &br0, &ga0);
+      add_block(px + n + 8, &invisible_count, &br1, &ga1);
+    }
+    if (steps < kStepsPerFlush && count - n >= 8) {  // last lone block
+      add_block(px + n, &invisible_count, &br0, &ga0);
+      n += 8;
+    }
+    widen_add(_mm256_add_epi16(br0, br1), &blue, &red);
+    widen_add(_mm256_add_epi16(ga0, ga1), &green, nullptr);
   }
   int32_t lanes[8];
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), invisible_count);

@@ -1,12 +1,28 @@
 // Measuring kernel on SSE2: 4 pixels a step. Invisible pixels are masked to
-// 0, each channel is picked out in place and summed with psadbw into 64-bit
-// lanes, which cannot overflow; the integer totals convert to the double
-// sums exactly, so the result equals measure_span_scalar's.
+// 0; blue and red are summed in alternate 16-bit lanes, green (with alpha
+// beside it) in another register, and the lanes are emptied into 64-bit
+// totals before they can wrap. Integer totals convert to the double sums
+// exactly, so the result equals measure_span_scalar's.
 #include <emmintrin.h>
 
 #include "match_span_vec.h"
 
 namespace {
+
+// 128 steps add at most 128 x 255 = 32640 to a 16-bit lane.
+const int32_t kStepsPerFlush = 128;
+
+// Adds the even 16-bit lanes of v to the 64-bit lanes of *even, and the odd
+// ones to *odd (each when given): vector work only, once per 1024 pixels.
+inline void widen_add(__m128i v, __m128i* even, __m128i* odd) {
+  const __m128i low32 = _mm_set_epi32(0, -1, 0, -1);
+  const __m128i e = _mm_and_si128(v, _mm_set1_epi32(0xFFFF));
+  *even = _mm_add_epi64(*even, _mm_add_epi64(_mm_and_si128(e, low32), _mm_srli_epi64(e, 32)));
+  if (odd) {
+    const __m128i o = _mm_srli_epi32(v, 16);
+    *odd = _mm_add_epi64(*odd, _mm_add_epi64(_mm_and_si128(o, low32), _mm_srli_epi64(o, 32)));
+  }
+}
 
 inline int64_t lane_total(__m128i v) {
   int64_t lanes[2];
@@ -14,23 +30,39 @@ inline int64_t lane_total(__m128i v) {
   return lanes[0] + lanes[1];
 }
 
+// One block of 4 pixels into the lane sums.
+inline void add_block(const uint32_t* p, __m128i* invisible_count, __m128i* br, __m128i* ga) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i invisible = _mm_cmpeq_epi32(_mm_srli_epi32(w, 24), zero);
+  const __m128i seen = _mm_andnot_si128(invisible, w);
+  *invisible_count = _mm_add_epi32(*invisible_count, invisible);
+  *br = _mm_add_epi16(*br, _mm_and_si128(seen, _mm_set1_epi32(0x00FF00FF)));
+  *ga = _mm_add_epi16(*ga, _mm_srli_epi16(seen, 8));
+}
+
 }  // namespace
 
 ColorSums measure_span_sse2(const uint32_t* px, int32_t count) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i blue_mask = _mm_set1_epi32(0xFF), green_mask = _mm_set1_epi32(0xFF00),
-                red_mask = _mm_set1_epi32(0xFF0000);
-  __m128i red = zero, green = zero, blue = zero;
-  __m128i invisible_count = zero;  // -1 per invisible pixel, per lane
+  __m128i invisible_count = _mm_setzero_si128();  // -1 per invisible pixel, per lane
+  __m128i blue = _mm_setzero_si128(), red = blue, green = blue;  // 64-bit lanes
   int32_t n = 0;
-  for (; count - n >= 4; n += 4) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + n));
-    const __m128i invisible = _mm_cmpeq_epi32(_mm_srli_epi32(w, 24), zero);
-    const __m128i seen = _mm_andnot_si128(invisible, w);
-    invisible_count = _mm_add_epi32(invisible_count, invisible);
-    red = _mm_add_epi64(red, _mm_sad_epu8(_mm_and_si128(seen, red_mask), zero));
-    green = _mm_add_epi64(green, _mm_sad_epu8(_mm_and_si128(seen, green_mask), zero));
-    blue = _mm_add_epi64(blue, _mm_sad_epu8(_mm_and_si128(seen, blue_mask), zero));
+  while (count - n >= 4) {
+    // Two blocks a step into two pairs of sums, which then add up to at most
+    // 65280 per lane: still an unsigned 16-bit number.
+    __m128i br0 = _mm_setzero_si128(), ga0 = br0, br1 = br0, ga1 = br0;
+    int32_t steps = (count - n) / 8;
+    if (steps > kStepsPerFlush) steps = kStepsPerFlush;
+    for (int32_t step = 0; step < steps; ++step, n += 8) {
+      add_block(px + n, &invisible_count, &br0, &ga0);
+      add_block(px + n + 4, &invisible_count, &br1, &ga1);
+    }
+    if (steps < kStepsPerFlush && count - n >= 4) {  // last lone block
+      add_block(px + n, &invisible_count, &br0, &ga0);
+      n += 4;
+    }
+    widen_add(_mm_add_epi16(br0, br1), &blue, &red);
+    widen_add(_mm_add_epi16(ga0, ga1), &green, nullptr);
   }
   int32_t lanes[4];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), invisible_count);
