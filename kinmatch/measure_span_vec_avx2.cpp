@@ -50,21 +50,12 @@ ColorSums measure_span_avx2(const uint32_t* px, int32_t count) {
   __m256i blue = _mm256_setzero_si256(), red = blue, green = blue;  // 64-bit lanes
   int32_t n = 0;
   while (count - n >= 8) {
-    // Two blocks a step into two pairs of sums, which then add up to at most
-    // 65280 per lane: still an unsigned 16-bit number.
-    __m256i br0 = _mm256_setzero_si256(), ga0 = br0, br1 = br0, ga1 = br0;
-    int32_t steps = (count - n) / 16;
+    __m256i br = _mm256_setzero_si256(), ga = br;
+    int32_t steps = (count - n) / 8;
     if (steps > kStepsPerFlush) steps = kStepsPerFlush;
-    for (int32_t step = 0; step < steps; ++step, n += 16) {
-      add_block(px + n, &invisible_count, &br0, &ga0);
-      add_block(px + n + 8, &invisible_count, &br1, &ga1);
-    }
-    if (steps < kStepsPerFlush && count - n >= 8) {  // last lone block
-      add_block(px + n, &invisible_count, &br0, &ga0);
-      n += 8;
-    }
-    widen_add(_mm256_add_epi16(br0, br1), &blue, &red);
-    widen_add(_mm256_add_epi16(ga0, ga1), &green, nullptr);
+    for (int32_t step = 0; step < steps; ++step, n += 8) add_block(px + n, &invisible_count, &br, &ga);
+    widen_add(br, &blue, &red);
+    widen_add(ga, &green, nullptr);
   }
   int32_t lanes[8];
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), invisible_count);

@@ -12,6 +12,14 @@ namespace {
 // 128 steps add at most 128 x 255 = 32640 to a 16-bit lane.
 const int32_t kStepsPerFlush = 128;
 
+// i686 has 8 vector registers: the sums of two blocks a step would be kept
+// in memory there, and the loop would wait on those stores.
+#if defined(__x86_64__)
+const int kBlocksPerStep = 2;
+#else
+const int kBlocksPerStep = 1;
+#endif
+
 // Adds the even 16-bit lanes of v to the 64-bit lanes of *even, and the odd
 // ones to *odd (each when given): vector work only, once per 1024 pixels.
 inline void widen_add(__m128i v, __m128i* even, __m128i* odd) {
@@ -48,21 +56,25 @@ ColorSums measure_span_sse2(const uint32_t* px, int32_t count) {
   __m128i blue = _mm_setzero_si128(), red = blue, green = blue;  // 64-bit lanes
   int32_t n = 0;
   while (count - n >= 4) {
-    // Two blocks a step into two pairs of sums, which then add up to at most
-    // 65280 per lane: still an unsigned 16-bit number.
-    __m128i br0 = _mm_setzero_si128(), ga0 = br0, br1 = br0, ga1 = br0;
-    int32_t steps = (count - n) / 8;
+    // Per block of a step its own sums; two of them add up to at most 65280
+    // per lane, still an unsigned 16-bit number.
+    __m128i br[kBlocksPerStep], ga[kBlocksPerStep];
+    for (int k = 0; k < kBlocksPerStep; ++k) br[k] = ga[k] = _mm_setzero_si128();
+    int32_t steps = (count - n) / (4 * kBlocksPerStep);
     if (steps > kStepsPerFlush) steps = kStepsPerFlush;
-    for (int32_t step = 0; step < steps; ++step, n += 8) {
-      add_block(px + n, &invisible_count, &br0, &ga0);
-      add_block(px + n + 4, &invisible_count, &br1, &ga1);
+    for (int32_t step = 0; step < steps; ++step, n += 4 * kBlocksPerStep)
+      for (int k = 0; k < kBlocksPerStep; ++k) add_block(px + n + 4 * k, &invisible_count, &br[k], &ga[k]);
+    if (steps < kStepsPerFlush) {  // the last lone blocks
+      for (int k = 0; k < kBlocksPerStep && count - n >= 4; ++k, n += 4)
+        add_block(px + n, &invisible_count, &br[k], &ga[k]);
     }
-    if (steps < kStepsPerFlush && count - n >= 4) {  // last lone block
-      add_block(px + n, &invisible_count, &br0, &ga0);
-      n += 4;
+    __m128i br_sum = br[0], ga_sum = ga[0];
+    for (int k = 1; k < kBlocksPerStep; ++k) {
+      br_sum = _mm_add_epi16(br_sum, br[k]);
+      ga_sum = _mm_add_epi16(ga_sum, ga[k]);
     }
-    widen_add(_mm_add_epi16(br0, br1), &blue, &red);
-    widen_add(_mm_add_epi16(ga0, ga1), &green, nullptr);
+    widen_add(br_sum, &blue, &red);
+    widen_add(ga_sum, &green, nullptr);
   }
   int32_t lanes[4];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), invisible_count);
