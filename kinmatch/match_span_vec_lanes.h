@@ -1,7 +1,8 @@
 // The writing kernel's per-pixel steps, written once over the lanes of one
 // instruction set. Included by the vector kernel files only, after they have
-// defined their lane record L (see match_span_vec_sse2.cpp); everything here
-// has internal linkage, so code built for AVX2 never leaks into other files.
+// defined their instruction set's record (see match_span_vec_sse2.cpp);
+// everything here has internal linkage, so code built for AVX2 never leaks
+// into other files.
 //
 // An instruction set's record B has B::Int (2N pixels as 32-bit integers)
 // and B::Dbl (N doubles). The pipeline runs on Interleaved<B, K>: K blocks
@@ -212,6 +213,7 @@ KINMATCH_LANES_INLINE LaneColor<L> match_lanes(typename L::Dbl red, typename L::
 
   // rgb_to_hsv. A grey or black lane divides by 0 here; its hue and
   // saturation are replaced by 0 below, as the scalar never divides.
+  // Red's offset is 0, and x + 0 is x here: the quotient is never -0.
   const D grey = L::eq(delta, zero);
   D hue = L::add(L::div(L::mul(numerator, c60), delta), offset);
   hue = L::select(L::lt(hue, zero), L::add(hue, c360), hue);
