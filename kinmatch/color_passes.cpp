@@ -71,23 +71,22 @@ ColorSums measure_rect(const uint32_t* px, int32_t width, PixelRect rect) {
   int32_t count = 0;
   double red = 0, green = 0, blue = 0;
   if (!rect_empty(rect)) {
-    const MeasureSpanFn measure = best_measure_span();
+    const MeasureRectSpanFn measure = best_measure_rect_span();
     const int32_t columns = rect.x1 - rect.x0;
-    // Each thread owns a block of whole columns and walks it row by row:
-    // the same pixels per thread as a column walk, read along the rows.
+    // Each thread owns a block of whole columns and walks it row by row in
+    // one kernel call: the same pixels per thread as a column walk, read
+    // along the rows.
 #pragma omp parallel reduction(+ : count, red, green, blue)
     {
       const IterationBlock b =
           static_block(columns, omp_get_thread_num(), omp_get_num_threads());
       if (b.begin < b.end) {
-        for (int32_t y = rect.y0; y < rect.y1; ++y) {
-          const ColorSums s =
-              measure(row_at(px, width, y) + rect.x0 + b.begin, b.end - b.begin);
-          count += s.count;
-          red += s.red;
-          green += s.green;
-          blue += s.blue;
-        }
+        const ColorSums s = measure(row_at(px, width, rect.y0) + rect.x0 + b.begin, width,
+                                    b.end - b.begin, rect.y1 - rect.y0);
+        count += s.count;
+        red += s.red;
+        green += s.green;
+        blue += s.blue;
       }
     }
   }

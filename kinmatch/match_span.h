@@ -28,10 +28,19 @@ struct MatchParams {
 
 typedef void (*MatchSpanFn)(uint32_t* px, int32_t count, const MatchParams* p);
 typedef ColorSums (*MeasureSpanFn)(const uint32_t* px, int32_t count);
+// A rectangle of `rows` rows of `columns` pixels each, the first starting at
+// `first`, row starts `row_stride` pixels apart (row_stride >= columns):
+// one call for a thread's whole block of columns, sums kept across rows.
+// Reads the rectangle's pixels only, never the words between its rows.
+typedef ColorSums (*MeasureRectSpanFn)(const uint32_t* first, int32_t row_stride,
+                                       int32_t columns, int32_t rows);
 
 void match_span_scalar(uint32_t* px, int32_t count, const MatchParams* p);
 ColorSums measure_span_scalar(const uint32_t* px, int32_t count);
+ColorSums measure_rect_span_scalar(const uint32_t* first, int32_t row_stride,
+                                   int32_t columns, int32_t rows);
 
 // The fastest kernels this CPU runs, chosen once at first use.
 MatchSpanFn best_match_span();
 MeasureSpanFn best_measure_span();
+MeasureRectSpanFn best_measure_rect_span();

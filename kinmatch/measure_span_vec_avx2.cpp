@@ -1,20 +1,26 @@
-// Measuring kernel on AVX2: 8 pixels a block, same scheme as the SSE2 one
-// (blue and red in alternate 16-bit lanes, green beside alpha, emptied into
-// 64-bit totals before they can wrap). Built for AVX2; called only after
-// cpu_runs_avx2().
+// Measuring kernels on AVX2, for a span or a rectangle of rows: 8 pixels a
+// block, same scheme as the SSE2 ones (blue and red in alternate 16-bit
+// lanes, green beside alpha, emptied into 64-bit totals before they can
+// wrap). Built for AVX2; called only after cpu_runs_avx2().
 #include <immintrin.h>
+#include <stddef.h>
 #include <stdint.h>
 
-#include "match_span.h"
+#include "measure_span_vec.h"
 
 #pragma GCC target("avx2")
-
-#include "match_span_vec.h"
 
 namespace {
 
 // 128 steps add at most 128 x 255 = 32640 to a 16-bit lane.
 const int32_t kStepsPerFlush = 128;
+
+// Rows of a thread's block that are shorter than a page are fetched this
+// many rows ahead: the hardware finds no stream in such short pieces, and
+// with every thread reading every page of the frame, each row would wait on
+// its cache lines (and page walk) in turn.
+const int32_t kRowsAhead = 4;
+const int32_t kShortRow = 1024;  // pixels: 4 KiB
 
 // Adds the even 16-bit lanes of v to the 64-bit lanes of *even, and the odd
 // ones to *odd (each when given): vector work only, once per 2048 pixels.
@@ -43,34 +49,72 @@ inline void add_block(const uint32_t* p, __m256i* invisible_count, __m256i* br, 
   *ga = _mm256_add_epi16(*ga, _mm256_srli_epi16(seen, 8));
 }
 
+inline void flush(__m256i* br, __m256i* ga, __m256i* blue, __m256i* red, __m256i* green) {
+  widen_add(*br, blue, red);
+  widen_add(*ga, green, nullptr);
+  *br = *ga = _mm256_setzero_si256();
+}
+
+// Asks for the cache lines of `columns` pixels from `row` on, one a line.
+// columns > 0.
+inline void fetch_row(const uint32_t* row, int32_t columns) {
+  for (int32_t x = 0; x < columns; x += 16)
+    _mm_prefetch(reinterpret_cast<const char*>(row + x), _MM_HINT_T0);
+  // The last line, when the row does not start on a line boundary.
+  _mm_prefetch(reinterpret_cast<const char*>(row + columns - 1), _MM_HINT_T0);
+}
+
 }  // namespace
 
-ColorSums measure_span_avx2(const uint32_t* px, int32_t count) {
+ColorSums measure_rect_span_avx2(const uint32_t* first, int32_t row_stride,
+                                 int32_t columns, int32_t rows) {
   __m256i invisible_count = _mm256_setzero_si256();  // -1 per invisible pixel, per lane
   __m256i blue = _mm256_setzero_si256(), red = blue, green = blue;  // 64-bit lanes
-  int32_t n = 0;
-  while (count - n >= 8) {
-    __m256i br = _mm256_setzero_si256(), ga = br;
-    int32_t steps = (count - n) / 8;
-    if (steps > kStepsPerFlush) steps = kStepsPerFlush;
-    for (int32_t step = 0; step < steps; ++step, n += 8) add_block(px + n, &invisible_count, &br, &ga);
-    widen_add(br, &blue, &red);
-    widen_add(ga, &green, nullptr);
+  __m256i br = _mm256_setzero_si256(), ga = br;  // since the last flush
+  // The flush budget runs across rows: narrow rows cost no flush each.
+  int32_t steps_left = kStepsPerFlush;
+  int32_t visible = 0;
+  int64_t r = 0, g = 0, b = 0;
+  const bool prefetch = columns > 0 && columns < kShortRow;
+  const ptrdiff_t stride = row_stride;
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint32_t* row = first + y * stride;
+    if (prefetch && y + kRowsAhead < rows) fetch_row(row + kRowsAhead * stride, columns);
+    int32_t x = 0;
+    while (columns - x >= 8) {
+      if (steps_left == 0) {
+        flush(&br, &ga, &blue, &red, &green);
+        steps_left = kStepsPerFlush;
+      }
+      int32_t steps = (columns - x) / 8;
+      if (steps > steps_left) steps = steps_left;
+      for (int32_t step = 0; step < steps; ++step, x += 8)
+        add_block(row + x, &invisible_count, &br, &ga);
+      steps_left -= steps;
+    }
+    visible += x;
+    for (; x < columns; ++x) {  // the row's last 0 to 7 pixels
+      const uint32_t word = row[x];
+      if ((word >> 24) == 0) continue;
+      visible += 1;
+      r += (word >> 16) & 0xFF;
+      g += (word >> 8) & 0xFF;
+      b += word & 0xFF;
+    }
   }
+  flush(&br, &ga, &blue, &red, &green);
   int32_t lanes[8];
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), invisible_count);
-  int32_t visible = n;
   for (int j = 0; j < 8; ++j) visible += lanes[j];
-  int64_t r = lane_total(red), g = lane_total(green), b = lane_total(blue);
-  for (; n < count; ++n) {
-    const uint32_t word = px[n];
-    if ((word >> 24) == 0) continue;
-    visible += 1;
-    r += (word >> 16) & 0xFF;
-    g += (word >> 8) & 0xFF;
-    b += word & 0xFF;
-  }
+  r += lane_total(red);
+  g += lane_total(green);
+  b += lane_total(blue);
   ColorSums sums = {visible, static_cast<double>(r), static_cast<double>(g),
                     static_cast<double>(b)};
   return sums;
+}
+
+// A span is a rectangle of one row.
+ColorSums measure_span_avx2(const uint32_t* px, int32_t count) {
+  return measure_rect_span_avx2(px, count, count, 1);
 }

@@ -1,16 +1,26 @@
-// Measuring kernel on SSE2: 4 pixels a step. Invisible pixels are masked to
-// 0; blue and red are summed in alternate 16-bit lanes, green (with alpha
-// beside it) in another register, and the lanes are emptied into 64-bit
-// totals before they can wrap. Integer totals convert to the double sums
-// exactly, so the result equals measure_span_scalar's.
+// Measuring kernels on SSE2, for a span or a rectangle of rows: 4 pixels a
+// block. Invisible pixels are masked to 0; blue and red are summed in
+// alternate 16-bit lanes, green (with alpha beside it) in another register,
+// and the lanes are emptied into 64-bit totals before they can wrap. Integer
+// totals convert to the double sums exactly, so the results equal the
+// scalar kernels'.
 #include <emmintrin.h>
+#include <xmmintrin.h>
+#include <stddef.h>
 
-#include "match_span_vec.h"
+#include "measure_span_vec.h"
 
 namespace {
 
 // 128 steps add at most 128 x 255 = 32640 to a 16-bit lane.
 const int32_t kStepsPerFlush = 128;
+
+// Rows of a thread's block that are shorter than a page are fetched this
+// many rows ahead: the hardware finds no stream in such short pieces, and
+// with every thread reading every page of the frame, each row would wait on
+// its cache lines (and page walk) in turn.
+const int32_t kRowsAhead = 4;
+const int32_t kShortRow = 1024;  // pixels: 4 KiB
 
 // i686 has 8 vector registers: the sums of two blocks a step would be kept
 // in memory there, and the loop would wait on those stores.
@@ -49,46 +59,87 @@ inline void add_block(const uint32_t* p, __m128i* invisible_count, __m128i* br, 
   *ga = _mm_add_epi16(*ga, _mm_srli_epi16(seen, 8));
 }
 
+// Empties the 16-bit lane sums of the blocks into the 64-bit totals.
+inline void flush(__m128i* br, __m128i* ga, __m128i* blue, __m128i* red, __m128i* green) {
+  // Two blocks' sums add up to at most 65280 per lane, still an unsigned
+  // 16-bit number.
+  __m128i br_sum = br[0], ga_sum = ga[0];
+  for (int k = 1; k < kBlocksPerStep; ++k) {
+    br_sum = _mm_add_epi16(br_sum, br[k]);
+    ga_sum = _mm_add_epi16(ga_sum, ga[k]);
+  }
+  widen_add(br_sum, blue, red);
+  widen_add(ga_sum, green, nullptr);
+  for (int k = 0; k < kBlocksPerStep; ++k) br[k] = ga[k] = _mm_setzero_si128();
+}
+
+// Asks for the cache lines of `columns` pixels from `row` on, one a line.
+// columns > 0.
+inline void fetch_row(const uint32_t* row, int32_t columns) {
+  for (int32_t x = 0; x < columns; x += 16)
+    _mm_prefetch(reinterpret_cast<const char*>(row + x), _MM_HINT_T0);
+  // The last line, when the row does not start on a line boundary.
+  _mm_prefetch(reinterpret_cast<const char*>(row + columns - 1), _MM_HINT_T0);
+}
+
 }  // namespace
 
-ColorSums measure_span_sse2(const uint32_t* px, int32_t count) {
+ColorSums measure_rect_span_sse2(const uint32_t* first, int32_t row_stride,
+                                 int32_t columns, int32_t rows) {
   __m128i invisible_count = _mm_setzero_si128();  // -1 per invisible pixel, per lane
   __m128i blue = _mm_setzero_si128(), red = blue, green = blue;  // 64-bit lanes
-  int32_t n = 0;
-  while (count - n >= 4) {
-    // Per block of a step its own sums; two of them add up to at most 65280
-    // per lane, still an unsigned 16-bit number.
-    __m128i br[kBlocksPerStep], ga[kBlocksPerStep];
-    for (int k = 0; k < kBlocksPerStep; ++k) br[k] = ga[k] = _mm_setzero_si128();
-    int32_t steps = (count - n) / (4 * kBlocksPerStep);
-    if (steps > kStepsPerFlush) steps = kStepsPerFlush;
-    for (int32_t step = 0; step < steps; ++step, n += 4 * kBlocksPerStep)
-      for (int k = 0; k < kBlocksPerStep; ++k) add_block(px + n + 4 * k, &invisible_count, &br[k], &ga[k]);
-    if (steps < kStepsPerFlush) {  // the last lone blocks
-      for (int k = 0; k < kBlocksPerStep && count - n >= 4; ++k, n += 4)
-        add_block(px + n, &invisible_count, &br[k], &ga[k]);
+  __m128i br[kBlocksPerStep], ga[kBlocksPerStep];  // since the last flush
+  for (int k = 0; k < kBlocksPerStep; ++k) br[k] = ga[k] = _mm_setzero_si128();
+  // The flush budget runs across rows: narrow rows cost no flush each.
+  int32_t steps_left = kStepsPerFlush;
+  int32_t visible = 0;
+  int64_t r = 0, g = 0, b = 0;
+  const bool prefetch = columns > 0 && columns < kShortRow;
+  const ptrdiff_t stride = row_stride;
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint32_t* row = first + y * stride;
+    if (prefetch && y + kRowsAhead < rows) fetch_row(row + kRowsAhead * stride, columns);
+    int32_t x = 0;
+    while (columns - x >= 4) {
+      if (steps_left == 0) {
+        flush(br, ga, &blue, &red, &green);
+        steps_left = kStepsPerFlush;
+      }
+      int32_t steps = (columns - x) / (4 * kBlocksPerStep);
+      if (steps > steps_left) steps = steps_left;
+      for (int32_t step = 0; step < steps; ++step, x += 4 * kBlocksPerStep)
+        for (int k = 0; k < kBlocksPerStep; ++k)
+          add_block(row + x + 4 * k, &invisible_count, &br[k], &ga[k]);
+      steps_left -= steps;
+      if (steps == 0) {  // fewer lone blocks than a step takes: one step more
+        for (int k = 0; columns - x >= 4; ++k, x += 4)
+          add_block(row + x, &invisible_count, &br[k], &ga[k]);
+        steps_left -= 1;
+      }
     }
-    __m128i br_sum = br[0], ga_sum = ga[0];
-    for (int k = 1; k < kBlocksPerStep; ++k) {
-      br_sum = _mm_add_epi16(br_sum, br[k]);
-      ga_sum = _mm_add_epi16(ga_sum, ga[k]);
+    visible += x;
+    for (; x < columns; ++x) {  // the row's last 0 to 3 pixels
+      const uint32_t word = row[x];
+      if ((word >> 24) == 0) continue;
+      visible += 1;
+      r += (word >> 16) & 0xFF;
+      g += (word >> 8) & 0xFF;
+      b += word & 0xFF;
     }
-    widen_add(br_sum, &blue, &red);
-    widen_add(ga_sum, &green, nullptr);
   }
+  flush(br, ga, &blue, &red, &green);
   int32_t lanes[4];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), invisible_count);
-  int32_t visible = n + lanes[0] + lanes[1] + lanes[2] + lanes[3];
-  int64_t r = lane_total(red), g = lane_total(green), b = lane_total(blue);
-  for (; n < count; ++n) {
-    const uint32_t word = px[n];
-    if ((word >> 24) == 0) continue;
-    visible += 1;
-    r += (word >> 16) & 0xFF;
-    g += (word >> 8) & 0xFF;
-    b += word & 0xFF;
-  }
+  visible += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  r += lane_total(red);
+  g += lane_total(green);
+  b += lane_total(blue);
   ColorSums sums = {visible, static_cast<double>(r), static_cast<double>(g),
                     static_cast<double>(b)};
   return sums;
+}
+
+// A span is a rectangle of one row.
+ColorSums measure_span_sse2(const uint32_t* px, int32_t count) {
+  return measure_rect_span_sse2(px, count, count, 1);
 }

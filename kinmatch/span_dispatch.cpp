@@ -2,7 +2,7 @@
 // system run. The choice is fixed for the life of the module: no override.
 #include <cpuid.h>
 
-#include "match_span_vec.h"
+#include "measure_span_vec.h"
 
 namespace {
 
@@ -19,6 +19,9 @@ bool os_saves_ymm() {
 
 MatchSpanFn choose_match() { return cpu_runs_avx2() ? match_span_avx2 : match_span_sse2; }
 MeasureSpanFn choose_measure() { return cpu_runs_avx2() ? measure_span_avx2 : measure_span_sse2; }
+MeasureRectSpanFn choose_measure_rect() {
+  return cpu_runs_avx2() ? measure_rect_span_avx2 : measure_rect_span_sse2;
+}
 
 }  // namespace
 
@@ -34,5 +37,10 @@ MatchSpanFn best_match_span() {
 
 MeasureSpanFn best_measure_span() {
   static const MeasureSpanFn chosen = choose_measure();
+  return chosen;
+}
+
+MeasureRectSpanFn best_measure_rect_span() {
+  static const MeasureRectSpanFn chosen = choose_measure_rect();
   return chosen;
 }

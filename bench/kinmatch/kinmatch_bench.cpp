@@ -78,7 +78,7 @@ void bench_read(benchmark::State& st, std::vector<uint32_t>* src, int threads, P
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * n * 4);
 }
 
-// Keeps the seconds per iteration of every run, for the ratio table.
+// Keeps the seconds per iteration of every benchmark, for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
@@ -89,7 +89,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string suffix = "/real_time";
       if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         name.resize(name.size() - suffix.size());
-      seconds[name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      // Best of the repetitions: other work on the machine only ever slows a run.
+      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
+      auto it = seconds.find(name);
+      if (it == seconds.end() || t < it->second) seconds[name] = t;
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -14,7 +14,7 @@ for obj in "${objects[@]}"; do
   symbols=$("$nm" -C --defined-only -g "$obj")
   # Code only (T, W, i): data such as the exception personality's reference is harmless.
   extra=$(printf '%s\n' "$symbols" | awk '$2 ~ /^[TWi]$/ { $1 = ""; $2 = ""; sub(/^ +/, ""); print }' |
-          grep -vE '^(match_span_avx2|measure_span_avx2)\(' || true)
+          grep -vE '^(match_span_avx2|measure_span_avx2|measure_rect_span_avx2)\(' || true)
   if [ -n "$extra" ]; then
     echo "$obj defines more than its kernel:"; echo "$extra"; fail=1
   fi
