@@ -8,18 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "match_span_vec.h"
+#include "measure_span_vec.h"
 
 struct VectorKernel {
   const char* name;
   MatchSpanFn match;
   MeasureSpanFn measure;
+  MeasureRectSpanFn measure_rect;
   bool needs_avx2;
 };
 
 inline const VectorKernel kVectorKernels[] = {
-    {"sse2", match_span_sse2, measure_span_sse2, false},
-    {"avx2", match_span_avx2, measure_span_avx2, true},
+    {"sse2", match_span_sse2, measure_span_sse2, measure_rect_span_sse2, false},
+    {"avx2", match_span_avx2, measure_span_avx2, measure_rect_span_avx2, true},
 };
 
 // Names the kernel in test listings instead of dumping its bytes.

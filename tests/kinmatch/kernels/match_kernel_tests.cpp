@@ -162,6 +162,7 @@ TEST(KernelChoice, BestIsTheWidestKernelTheMachineRuns) {
   const bool avx2 = cpu_runs_avx2();
   EXPECT_EQ(best_match_span(), avx2 ? match_span_avx2 : match_span_sse2);
   EXPECT_EQ(best_measure_span(), avx2 ? measure_span_avx2 : measure_span_sse2);
+  EXPECT_EQ(best_measure_rect_span(), avx2 ? measure_rect_span_avx2 : measure_rect_span_sse2);
 }
 
 }  // namespace

@@ -33,6 +33,15 @@ TEST_P(FourByteStack, KernelsAgreeWithScalar) {
   EXPECT_EQ(sums.red, expected.red);
   EXPECT_EQ(sums.green, expected.green);
   EXPECT_EQ(sums.blue, expected.blue);
+
+  // The same picture as a rectangle of 29 rows of 61 of its 67 columns.
+  const ColorSums rect_expected = measure_rect_span_scalar(in.data() + 3, 67, 61, 29);
+  ColorSums rect_sums = {-1, -1, -1, -1};
+  plugin_call(GetParam().measure_rect, &rect_sums, in.data() + 3, 67, 61, 29);
+  EXPECT_EQ(rect_sums.count, rect_expected.count);
+  EXPECT_EQ(rect_sums.red, rect_expected.red);
+  EXPECT_EQ(rect_sums.green, rect_expected.green);
+  EXPECT_EQ(rect_sums.blue, rect_expected.blue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, FourByteStack, ::testing::ValuesIn(kVectorKernels), kernel_name);
