@@ -5,10 +5,12 @@
 //   measuring - the vector kernels, measure_pixels (Kinmatch's pass) and
 //              measure_rect over the whole frame (SetColor's pass);
 //   references - the plain kernels, memcpy and a read-only pass, one thread
-//              and all threads (an OpenMP loop split like the passes).
+//              and all threads (an OpenMP loop split like the passes), and
+//              a read-only pass split by columns as SetColor's pass is.
 // The table printed at the end gives each figure as a ratio to its reference.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -48,6 +50,20 @@ void in_blocks(int threads, uint32_t* px, int32_t n, const PixelJob& job) {
   {
     const IterationBlock b = static_block(n, omp_get_thread_num(), omp_get_num_threads());
     if (b.begin < b.end) job(px + b.begin, b.end - b.begin);
+  }
+}
+
+// Reads every word once as SetColor's pass does: each of `threads` threads
+// its block of whole columns, row after row. Against the plain read, it
+// shows what that pattern costs by itself.
+void read_columns(int threads, const uint32_t* px, int32_t width, int32_t height) {
+#pragma omp parallel num_threads(threads)
+  {
+    const IterationBlock b = static_block(width, omp_get_thread_num(), omp_get_num_threads());
+    uint32_t x = 0;
+    for (int32_t y = 0; y < height; ++y)
+      x += plain::read_span(px + static_cast<ptrdiff_t>(y) * width + b.begin, b.end - b.begin);
+    benchmark::DoNotOptimize(x);
   }
 }
 
@@ -110,15 +126,18 @@ void print_ratio(const RatioReporter& rep, const char* label, const std::string&
 }
 
 // The same bits as the scalar kernel, or the figures mean nothing.
-bool kernels_agree(const std::vector<uint32_t>& src) {
+bool kernels_agree(const std::vector<uint32_t>& src, const Frame& f) {
   std::vector<uint32_t> a = src, b = src, c = src;
   const int32_t n = static_cast<int32_t>(src.size());
   plain::match_span(a.data(), n, &kParams);
   match_span_scalar(b.data(), n, &kParams);
   match_pixels(c.data(), n, kParams);
   const ColorSums s = measure_pixels(src.data(), n), t = plain::measure_span(src.data(), n);
+  const ColorSums u =
+      measure_rect(src.data(), f.width, place_rect(f.width, f.height, 0, 0, f.width, f.height));
   return a == b && a == c && s.count == t.count && s.red == t.red && s.green == t.green &&
-         s.blue == t.blue;
+         s.blue == t.blue && u.count == t.count && u.red == t.red && u.green == t.green &&
+         u.blue == t.blue;
 }
 
 }  // namespace
@@ -135,7 +154,7 @@ int main(int argc, char** argv) {
       std::vector<uint32_t>* copy_target = new std::vector<uint32_t>(src->size());
       keep.push_back(copy_target);
       uint32_t* const d = copy_target->data();
-      if (!kernels_agree(*src)) {
+      if (!kernels_agree(*src, f)) {
         fprintf(stderr, "kernels disagree on %s %s\n", content, f.name);
         return 1;
       }
@@ -162,6 +181,9 @@ int main(int argc, char** argv) {
           in_blocks(t, px, n, [](uint32_t* p, int32_t m) {
             benchmark::DoNotOptimize(plain::read_span(p, m));
           });
+        });
+        reg("read_columns", t, false, [t, width](uint32_t* px, int32_t n) {
+          read_columns(t, px, width, n / width);
         });
         reg("measure_plain", t, false, [t](uint32_t* px, int32_t n) {
           in_blocks(t, px, n, [](uint32_t* p, int32_t m) {
@@ -212,8 +234,11 @@ int main(int argc, char** argv) {
       print_ratio(rep, "measure 1 thread: plain speed / read speed", k("read", 1), k("measure_plain", 1));
       print_ratio(rep, "measure 1 thread: Kinmatch pass speed / read speed", k("read", 1), k("measure_kinmatch_pass", 1));
       print_ratio(rep, "measure 1 thread: SetColor pass speed / read speed", k("read", 1), k("measure_setcolor_pass", 1));
+      print_ratio(rep, "measure 1 thread: SetColor speed / column read speed", k("read_columns", 1), k("measure_setcolor_pass", 1));
       print_ratio(rep, "measure all: Kinmatch pass speed / read speed", k("read", all), k("measure_kinmatch_pass", all));
       print_ratio(rep, "measure all: SetColor pass speed / read speed", k("read", all), k("measure_setcolor_pass", all));
+      print_ratio(rep, "measure all: SetColor pass speed / column read speed", k("read_columns", all), k("measure_setcolor_pass", all));
+      print_ratio(rep, "measure all: column read speed / read speed", k("read", all), k("read_columns", all));
       print_ratio(rep, "measure: scaling of Kinmatch pass, 1 thread / all", k("measure_kinmatch_pass", 1), k("measure_kinmatch_pass", all));
       print_ratio(rep, "measure: scaling of SetColor pass, 1 thread / all", k("measure_setcolor_pass", 1), k("measure_setcolor_pass", all));
     }

@@ -1,7 +1,7 @@
 // Test-only Lua module "kinmatch_bench" for timing the Windows build under
 // Wine with lua.exe (kernels_bench.lua): frames as full userdata, the colour
 // module's kernels and passes, and the references of the native benchmark
-// (plain scalar kernels, memcpy, a read-only pass), each on 1 or n threads.
+// (plain scalar kernels, memcpy, read-only passes), each on 1 or n threads.
 // Never shipped; raises Lua errors on misuse, unlike the module itself.
 extern "C" {
 #include <lauxlib.h>
@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <omp.h>
+#include <stddef.h>
 #include <string.h>
 #include <windows.h>
 
@@ -83,6 +84,27 @@ int l_read(lua_State* L) {
   volatile uint32_t sink = 0;
   in_blocks(check_threads(L, 2), f.px, f.count,
             [&sink](uint32_t* p, int32_t m) { sink = sink + plain::read_span(p, m); });
+  lua_pushnumber(L, sink);
+  return 1;
+}
+
+// read_columns(frame, w, h, threads): a read-only pass split by columns,
+// each thread its block row after row, as SetColor's pass reads.
+int l_read_columns(lua_State* L) {
+  const Frame f = check_frame(L, 1);
+  const int32_t w = static_cast<int32_t>(luaL_checkinteger(L, 2));
+  const int32_t h = static_cast<int32_t>(luaL_checkinteger(L, 3));
+  luaL_argcheck(L, static_cast<int64_t>(w) * h == f.count, 3, "size does not match the frame");
+  const int threads = check_threads(L, 4);
+  volatile uint32_t sink = 0;
+#pragma omp parallel num_threads(threads)
+  {
+    const IterationBlock b = static_block(w, omp_get_thread_num(), omp_get_num_threads());
+    uint32_t x = 0;
+    for (int32_t y = 0; y < h; ++y)
+      x += plain::read_span(f.px + static_cast<ptrdiff_t>(y) * w + b.begin, b.end - b.begin);
+    sink = sink + x;
+  }
   lua_pushnumber(L, sink);
   return 1;
 }
@@ -184,6 +206,7 @@ const luaL_Reg kFunctions[] = {
     {"frame", l_frame},
     {"copy", l_copy},
     {"read", l_read},
+    {"read_columns", l_read_columns},
     {"plain_match", l_plain_match},
     {"plain_measure", l_plain_measure},
     {"match", l_match},
