@@ -66,7 +66,7 @@ for _, size in ipairs(wanted) do
     line("write 1 thread: speed-up of sse2 over plain", t.plain1, t.sse2)
     line("write 1 thread: speed-up of avx2 over plain", t.plain1, t.avx2)
     line("write 1 thread: speed-up of pass over plain", t.plain1, t.pass1)
-    line("write 1 thread: speed-up of A's scalar over plain", t.plain1, t.scalar)
+    line("write 1 thread: speed-up of the module's scalar kernel over plain", t.plain1, t.scalar)
     line("write 1 thread: pass time in memcpy times", t.pass1, t.memcpy1)
     line("write all: speed-up of pass over plain", t["plain" .. all], t["pass" .. all])
     line("write all: pass time in memcpy times", t["pass" .. all], t["memcpy" .. all])

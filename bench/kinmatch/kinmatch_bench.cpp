@@ -1,6 +1,6 @@
 // Colour module passes against their references, in one run, on fully
 // visible 1080p and 2160p frames of natural-looking and random content:
-//   writing  - the plain scalar kernel of plain_kernels.h, A's scalar kernel,
+//   writing  - the plain scalar kernel of plain_kernels.h, the module's scalar kernel,
 //              the vector kernels, and match_pixels (one thread, all);
 //   measuring - the vector kernels, measure_pixels (Kinmatch's pass) and
 //              measure_rect over the whole frame (SetColor's pass);
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
       print_ratio(rep, "write 1 thread: speed-up of sse2 over plain", k("write_plain", 1), k("write_sse2", 1));
       print_ratio(rep, "write 1 thread: speed-up of avx2 over plain", k("write_plain", 1), k("write_avx2", 1));
       print_ratio(rep, "write 1 thread: speed-up of pass over plain", k("write_plain", 1), k("write_pass", 1));
-      print_ratio(rep, "write 1 thread: speed-up of A's scalar over plain", k("write_plain", 1), k("write_scalar", 1));
+      print_ratio(rep, "write 1 thread: speed-up of the module's scalar kernel over plain", k("write_plain", 1), k("write_scalar", 1));
       print_ratio(rep, "write 1 thread: pass time in memcpy times", k("write_pass", 1), k("memcpy", 1));
       print_ratio(rep, "write all: speed-up of pass over plain", k("write_plain", all), k("write_pass", all));
       print_ratio(rep, "write all: pass time in memcpy times", k("write_pass", all), k("memcpy", all));
