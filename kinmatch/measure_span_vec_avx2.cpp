@@ -6,21 +6,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "measure_span_rows.h"
 #include "measure_span_vec.h"
 
 #pragma GCC target("avx2")
 
 namespace {
-
-// 128 steps add at most 128 x 255 = 32640 to a 16-bit lane.
-const int32_t kStepsPerFlush = 128;
-
-// Rows of a thread's block that are shorter than a page are fetched this
-// many rows ahead: the hardware finds no stream in such short pieces, and
-// with every thread reading every page of the frame, each row would wait on
-// its cache lines (and page walk) in turn.
-const int32_t kRowsAhead = 4;
-const int32_t kShortRow = 1024;  // pixels: 4 KiB
 
 // Adds the even 16-bit lanes of v to the 64-bit lanes of *even, and the odd
 // ones to *odd (each when given): vector work only, once per 2048 pixels.
@@ -53,15 +44,6 @@ inline void flush(__m256i* br, __m256i* ga, __m256i* blue, __m256i* red, __m256i
   widen_add(*br, blue, red);
   widen_add(*ga, green, nullptr);
   *br = *ga = _mm256_setzero_si256();
-}
-
-// Asks for the cache lines of `columns` pixels from `row` on, one a line.
-// columns > 0.
-inline void fetch_row(const uint32_t* row, int32_t columns) {
-  for (int32_t x = 0; x < columns; x += 16)
-    _mm_prefetch(reinterpret_cast<const char*>(row + x), _MM_HINT_T0);
-  // The last line, when the row does not start on a line boundary.
-  _mm_prefetch(reinterpret_cast<const char*>(row + columns - 1), _MM_HINT_T0);
 }
 
 }  // namespace

@@ -8,19 +8,10 @@
 #include <xmmintrin.h>
 #include <stddef.h>
 
+#include "measure_span_rows.h"
 #include "measure_span_vec.h"
 
 namespace {
-
-// 128 steps add at most 128 x 255 = 32640 to a 16-bit lane.
-const int32_t kStepsPerFlush = 128;
-
-// Rows of a thread's block that are shorter than a page are fetched this
-// many rows ahead: the hardware finds no stream in such short pieces, and
-// with every thread reading every page of the frame, each row would wait on
-// its cache lines (and page walk) in turn.
-const int32_t kRowsAhead = 4;
-const int32_t kShortRow = 1024;  // pixels: 4 KiB
 
 // i686 has 8 vector registers: the sums of two blocks a step would be kept
 // in memory there, and the loop would wait on those stores.
@@ -71,15 +62,6 @@ inline void flush(__m128i* br, __m128i* ga, __m128i* blue, __m128i* red, __m128i
   widen_add(br_sum, blue, red);
   widen_add(ga_sum, green, nullptr);
   for (int k = 0; k < kBlocksPerStep; ++k) br[k] = ga[k] = _mm_setzero_si128();
-}
-
-// Asks for the cache lines of `columns` pixels from `row` on, one a line.
-// columns > 0.
-inline void fetch_row(const uint32_t* row, int32_t columns) {
-  for (int32_t x = 0; x < columns; x += 16)
-    _mm_prefetch(reinterpret_cast<const char*>(row + x), _MM_HINT_T0);
-  // The last line, when the row does not start on a line boundary.
-  _mm_prefetch(reinterpret_cast<const char*>(row + columns - 1), _MM_HINT_T0);
 }
 
 }  // namespace
