@@ -5,7 +5,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 
-native_pkgs=(g++ cmake ninja-build googletest libbenchmark-dev liblua5.1-0-dev lua5.1 dpkg-dev)
+native_pkgs=(g++ cmake ninja-build googletest libbenchmark-dev liblua5.1-0-dev lua5.1 dpkg-dev
+             clang libfuzzer-14-dev libstb-dev libpng-dev)
 cross_pkgs=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
             wine wine32:i386 xvfb xauth x11-utils)
 
