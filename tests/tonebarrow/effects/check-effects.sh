@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The test effects' entry exports are what each variant's name says, and
+# they need nothing but system DLLs (a missing run-time DLL would make every
+# load fail for the wrong reason).
+set -euo pipefail
+dir=$1
+check=$(cd "$(dirname "$0")/../../.." && pwd)/tools/check-dll.sh
+sys=KERNEL32.dll,USER32.dll,msvcrt.dll
+"$check" "$dir/tbfx_stereo.dll" --exports VSTPluginMain --imports $sys
+"$check" "$dir/tbfx_main_only.dll" --exports main --imports $sys
+"$check" "$dir/tbfx_both.dll" --exports VSTPluginMain,main --imports $sys
+"$check" "$dir/tbfx_no_entry.dll" --exports PluginEntry --imports $sys
+n=0
+for f in "$dir"/tbfx_*.dll; do
+  extra=$(i686-w64-mingw32-objdump -p "$f" | awk '/DLL Name:/{print tolower($3)}' |
+          grep -vxE 'kernel32.dll|user32.dll|msvcrt.dll' || true)
+  if [ -n "$extra" ]; then echo "$f imports $extra"; exit 1; fi
+  n=$((n + 1))
+done
+[ $n -ge 20 ] || { echo "only $n test effects in $dir"; exit 1; }
+echo "$n test effects import only system DLLs"

@@ -1,0 +1,47 @@
+// What a test effect tells the test program that loaded the effect host.
+// The test program exports the two functions named below; a test effect
+// looks them up in the process's executable (GetModuleHandleA(NULL)) and,
+// when they are absent, records nothing and is tapped by nobody. The records
+// live in the test program, so they outlive the effect DLL being freed.
+#pragma once
+#include <stdint.h>
+
+#define EFFECT_LOG_APPEND "effect_log_append"
+#define EFFECT_PROCESS_TAP "effect_process_tap"
+
+enum EffectCallKind {
+  call_entry = 1,        // opcode: 0 through "VSTPluginMain", 1 through "main"; ptr: the host callback
+  call_dispatcher = 2,   // opcode, index, value, ptr, opt as received; answer: editor child window (effEditOpen)
+  call_set_parameter = 3,  // index, opt = the value
+  call_get_parameter = 4,  // index, opt = the value answered
+  call_process_replacing = 5,  // value = sampleFrames, ptr = inputs, answer = outputs
+  call_process = 6,      // the deprecated accumulating process, same fields
+  call_host = 7,         // a call the effect made to the host: opcode, index, value, ptr, opt; answer
+  call_attach = 8,       // the DLL was mapped (LoadLibrary)
+  call_detach = 9,       // the DLL was unmapped by FreeLibrary (not at process exit)
+};
+
+// One call, in the order it happened. thread: GetCurrentThreadId of the
+// caller. depth: how many calls into this effect were already running on
+// the same thread when this one began (0 for a call from outside).
+struct EffectCall {
+  char effect[24];  // the variant's name, zero-terminated
+  int32_t kind;
+  int32_t opcode;
+  int32_t index;
+  intptr_t value;
+  uintptr_t ptr;
+  float opt;
+  intptr_t answer;
+  uint32_t thread;
+  int32_t depth;
+};
+
+// The effect hands each record to the program, which copies it; may be
+// called from any thread.
+typedef void(__cdecl* EffectLogAppendFn)(const EffectCall* call);
+
+// Called at the end of each processReplacing after the effect wrote its own
+// outputs: the program may copy the inputs and overwrite the outputs.
+typedef void(__cdecl* EffectProcessTapFn)(const char* effect, float* const* inputs, int32_t num_inputs,
+                                           float* const* outputs, int32_t num_outputs, int32_t frames);

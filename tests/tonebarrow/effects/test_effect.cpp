@@ -1,0 +1,343 @@
+// A VST 2 effect for the effect host's tests. One source, many DLLs: the
+// compile definitions below choose channel counts, flags, parameter count,
+// editor rectangle and behaviour; a .def file chooses the entry exports.
+// Every call it receives is handed to the test program (effect_log.h) with
+// its arguments and thread. Its process is exact: output c, sample i is
+// input (c mod numInputs), sample i, times 2^-(c+1).
+#include <windows.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "../../../sdk/vst2.h"
+#include "effect_log.h"
+
+#ifndef FX_NAME
+#define FX_NAME "effect"
+#endif
+#ifndef FX_INPUTS
+#define FX_INPUTS 2
+#endif
+#ifndef FX_OUTPUTS
+#define FX_OUTPUTS 2
+#endif
+#ifndef FX_PARAMS
+#define FX_PARAMS 3
+#endif
+#ifndef FX_EDITOR  // announces effFlagsHasEditor
+#define FX_EDITOR 0
+#endif
+#ifndef FX_EDITOR_W  // 0: effEditGetRect gives no rectangle
+#define FX_EDITOR_W 0
+#endif
+#ifndef FX_EDITOR_H
+#define FX_EDITOR_H 0
+#endif
+#ifndef FX_REPLACING
+#define FX_REPLACING 1
+#endif
+#ifndef FX_SYNTH
+#define FX_SYNTH 0
+#endif
+#ifndef FX_ENTRY_NULL  // the entry answers no effect
+#define FX_ENTRY_NULL 0
+#endif
+#ifndef FX_ASK_IN_ENTRY  // asks the host things with a null effect from inside the entry
+#define FX_ASK_IN_ENTRY 0
+#endif
+#ifndef FX_ASK_IN_OPEN  // asks sample rate and block size inside effOpen and effMainsChanged 1
+#define FX_ASK_IN_OPEN 0
+#endif
+#ifndef FX_CALLBACK_THREAD  // calls the host from a thread of its own while switched on
+#define FX_CALLBACK_THREAD 0
+#endif
+#ifndef FX_IDLE_IN_EDIT_IDLE  // calls audioMasterIdle inside effEditIdle
+#define FX_IDLE_IN_EDIT_IDLE 0
+#endif
+#ifndef FX_UNIQUE_ID
+#define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
+#endif
+
+namespace {
+
+// Beyond this the counts are a misbehaving effect's claim: its process then
+// touches no buffer, so a host that calls it anyway is caught by the log.
+const int kMaxChannels = 64;
+const int kParamSlots = FX_PARAMS > 0 && FX_PARAMS < 1024 ? FX_PARAMS : 1;
+// Our own nesting limit for audioMasterIdle inside effEditIdle, so a host
+// that recurses shows as deep records instead of a stack overflow.
+const int kIdleDepthLimit = 16;
+
+struct Instance {
+  AEffect fx;  // first: the host's AEffect* is the instance
+  audioMasterCallback host;
+  float params[kParamSlots];
+  ERect rect;
+  HWND child;
+  HANDLE thread;
+  volatile LONG stop;
+};
+
+EffectLogAppendFn log_append;
+EffectProcessTapFn process_tap;
+HMODULE self;
+DWORD depth_slot = TLS_OUT_OF_INDEXES;
+
+int enter() {
+  if (depth_slot == TLS_OUT_OF_INDEXES) return 0;
+  intptr_t d = reinterpret_cast<intptr_t>(TlsGetValue(depth_slot));
+  TlsSetValue(depth_slot, reinterpret_cast<void*>(d + 1));
+  return static_cast<int>(d);
+}
+
+void leave() {
+  if (depth_slot == TLS_OUT_OF_INDEXES) return;
+  intptr_t d = reinterpret_cast<intptr_t>(TlsGetValue(depth_slot));
+  TlsSetValue(depth_slot, reinterpret_cast<void*>(d - 1));
+}
+
+void record(int kind, int depth, int opcode = 0, int index = 0, intptr_t value = 0, const void* ptr = nullptr,
+            float opt = 0.0f, intptr_t answer = 0) {
+  if (!log_append) return;
+  EffectCall c;
+  memset(&c, 0, sizeof c);
+  strncpy(c.effect, FX_NAME, sizeof c.effect - 1);
+  c.kind = kind;
+  c.opcode = opcode;
+  c.index = index;
+  c.value = value;
+  c.ptr = reinterpret_cast<uintptr_t>(ptr);
+  c.opt = opt;
+  c.answer = answer;
+  c.thread = GetCurrentThreadId();
+  c.depth = depth;
+  log_append(&c);
+}
+
+// Every call to the host goes through here and is recorded with its answer.
+VstIntPtr ask_host(audioMasterCallback host, AEffect* fx, int opcode, int index = 0, VstIntPtr value = 0,
+                   void* ptr = nullptr, float opt = 0.0f) {
+  int d = enter();
+  VstIntPtr answer = host(fx, opcode, index, value, ptr, opt);
+  record(call_host, d, opcode, index, value, ptr, opt, answer);
+  leave();
+  return answer;
+}
+
+float gain(int c) {
+  float g = 0.5f;
+  for (int k = 0; k < c; ++k) g *= 0.5f;
+  return g;
+}
+
+bool sane_counts() {
+  return FX_INPUTS >= 0 && FX_INPUTS <= kMaxChannels && FX_OUTPUTS >= 0 && FX_OUTPUTS <= kMaxChannels;
+}
+
+DWORD WINAPI callback_thread(void* arg) {
+  auto* in = static_cast<Instance*>(arg);
+  // Bounded, so a host that never switches the effect off cannot flood the log.
+  for (int round = 0; round < 4000 && !in->stop; ++round) {
+    ask_host(in->host, &in->fx, audioMasterGetSampleRate);
+    ask_host(in->host, &in->fx, audioMasterGetBlockSize);
+    ask_host(in->host, &in->fx, audioMasterPinConnected, 0, 0);
+    ask_host(in->host, &in->fx, audioMasterPinConnected, 7, 1);
+    ask_host(in->host, &in->fx, audioMasterCurrentId);
+    ask_host(in->host, &in->fx, audioMasterVersion);
+    ask_host(in->host, &in->fx, audioMasterGetCurrentProcessLevel);
+    Sleep(1);
+  }
+  return 0;
+}
+
+void start_thread(Instance* in) {
+  if (!FX_CALLBACK_THREAD || in->thread) return;
+  in->stop = 0;
+  in->thread = CreateThread(nullptr, 0, callback_thread, in, 0, nullptr);
+}
+
+// The thread is joined before the effect is switched off or closed, so it
+// never runs in a DLL the host has freed.
+void stop_thread(Instance* in) {
+  if (!in->thread) return;
+  InterlockedExchange(&in->stop, 1);
+  WaitForSingleObject(in->thread, INFINITE);
+  CloseHandle(in->thread);
+  in->thread = nullptr;
+}
+
+VstIntPtr edit_call(Instance* in, int opcode, void* ptr, int depth) {
+  switch (opcode) {
+    case effEditGetRect:
+      if (FX_EDITOR_W <= 0 || !ptr) return 0;
+      *static_cast<ERect**>(ptr) = &in->rect;
+      return 1;
+    case effEditOpen:
+      if (in->child && IsWindow(in->child)) DestroyWindow(in->child);
+      in->child = CreateWindowExA(0, "STATIC", "tbfx editor", WS_CHILD | WS_VISIBLE, 0, 0,
+                                  FX_EDITOR_W > 0 ? FX_EDITOR_W : 50, FX_EDITOR_H > 0 ? FX_EDITOR_H : 50,
+                                  static_cast<HWND>(ptr), nullptr, self, nullptr);
+      return reinterpret_cast<VstIntPtr>(in->child);
+    case effEditClose:
+      if (in->child && IsWindow(in->child)) DestroyWindow(in->child);
+      in->child = nullptr;
+      return 1;
+    case effEditIdle:
+      if (FX_IDLE_IN_EDIT_IDLE && depth < kIdleDepthLimit) ask_host(in->host, &in->fx, audioMasterIdle);
+      return 0;
+  }
+  return 0;
+}
+
+VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                             float opt) {
+  auto* in = reinterpret_cast<Instance*>(fx);
+  int d = enter();
+  VstIntPtr answer = 0;
+  // The record comes first so nested calls appear after their cause.
+  if (opcode != effEditOpen) record(call_dispatcher, d, opcode, index, value, ptr, opt);
+  switch (opcode) {
+    case effOpen:
+      if (FX_ASK_IN_OPEN) {
+        ask_host(in->host, fx, audioMasterGetSampleRate);
+        ask_host(in->host, fx, audioMasterGetBlockSize);
+      }
+      break;
+    case effClose:
+      stop_thread(in);
+      if (in->child && IsWindow(in->child)) DestroyWindow(in->child);
+      leave();
+      HeapFree(GetProcessHeap(), 0, in);  // the host never touches the record after effClose
+      return 0;
+    case effMainsChanged:
+      if (value) {
+        if (FX_ASK_IN_OPEN) {
+          ask_host(in->host, fx, audioMasterGetSampleRate);
+          ask_host(in->host, fx, audioMasterGetBlockSize);
+        }
+        start_thread(in);
+      } else {
+        stop_thread(in);
+      }
+      break;
+    case effEditGetRect:
+    case effEditOpen:
+    case effEditClose:
+    case effEditIdle:
+      answer = edit_call(in, opcode, ptr, d);
+      break;
+  }
+  // effEditOpen is recorded after the child exists, with the child's handle.
+  if (opcode == effEditOpen) record(call_dispatcher, d, opcode, index, value, ptr, opt, answer);
+  leave();
+  return answer;
+}
+
+void __cdecl set_parameter(AEffect* fx, VstInt32 index, float value) {
+  auto* in = reinterpret_cast<Instance*>(fx);
+  int d = enter();
+  record(call_set_parameter, d, 0, index, 0, nullptr, value);
+  if (index >= 0 && index < FX_PARAMS && index < kParamSlots) in->params[index] = value;
+  leave();
+}
+
+float __cdecl get_parameter(AEffect* fx, VstInt32 index) {
+  auto* in = reinterpret_cast<Instance*>(fx);
+  int d = enter();
+  float v = index >= 0 && index < FX_PARAMS && index < kParamSlots ? in->params[index] : -1.0f;
+  record(call_get_parameter, d, 0, index, 0, nullptr, v);
+  leave();
+  return v;
+}
+
+void run(float** inputs, float** outputs, VstInt32 frames) {
+  if (!sane_counts() || frames < 0) return;
+  for (int c = 0; c < FX_OUTPUTS; ++c) {
+    float g = gain(c);
+    const float* src = FX_INPUTS > 0 ? inputs[c % (FX_INPUTS > 0 ? FX_INPUTS : 1)] : nullptr;
+    float* dst = outputs[c];
+    for (VstInt32 i = 0; i < frames; ++i) dst[i] = src ? src[i] * g : 0.0f;
+  }
+  if (process_tap) process_tap(FX_NAME, inputs, FX_INPUTS, outputs, FX_OUTPUTS, frames);
+}
+
+void __cdecl process_replacing(AEffect*, float** inputs, float** outputs, VstInt32 frames) {
+  int d = enter();
+  record(call_process_replacing, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
+  run(inputs, outputs, frames);
+  leave();
+}
+
+// The deprecated accumulating process: recorded, never expected.
+void __cdecl process_accumulating(AEffect*, float** inputs, float** outputs, VstInt32 frames) {
+  int d = enter();
+  record(call_process, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
+  leave();
+}
+
+AEffect* make_effect(audioMasterCallback host, int entry_kind) {
+  int d = enter();
+  record(call_entry, d, entry_kind, 0, 0, reinterpret_cast<const void*>(host));
+  if (FX_ASK_IN_ENTRY) {
+    ask_host(host, nullptr, audioMasterVersion);
+    ask_host(host, nullptr, audioMasterCurrentId);
+    ask_host(host, nullptr, audioMasterPinConnected, 0, 0);
+    ask_host(host, nullptr, audioMasterIdle);
+    ask_host(host, nullptr, audioMasterGetSampleRate);
+    ask_host(host, nullptr, audioMasterGetBlockSize);
+  }
+  leave();
+  if (FX_ENTRY_NULL) return nullptr;
+  // Win32's heap, not operator new: the static C++ run time would bring in
+  // the pthread DLL.
+  auto* in = static_cast<Instance*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Instance)));
+  if (!in) return nullptr;
+  in->host = host;
+  AEffect& fx = in->fx;
+  fx.magic = kEffectMagic;
+  fx.dispatcher = dispatcher;
+  fx.process = process_accumulating;
+  fx.setParameter = set_parameter;
+  fx.getParameter = get_parameter;
+  fx.numPrograms = 1;
+  fx.numParams = FX_PARAMS;
+  fx.numInputs = FX_INPUTS;
+  fx.numOutputs = FX_OUTPUTS;
+  fx.flags = (FX_EDITOR ? effFlagsHasEditor : 0) | (FX_REPLACING ? effFlagsCanReplacing : 0) |
+             (FX_SYNTH ? effFlagsIsSynth : 0);
+  fx.ioRatio = 1.0f;
+  fx.object = in;
+  fx.uniqueID = FX_UNIQUE_ID + entry_kind;
+  fx.version = 1;
+  fx.processReplacing = process_replacing;
+  // Defaults that no stored value equals: (i + 1) / 256.
+  for (int i = 0; i < kParamSlots; ++i) in->params[i] = static_cast<float>(i + 1) / 256.0f;
+  // A rectangle that does not start at 0, so width is right - left.
+  in->rect.top = 7;
+  in->rect.left = 11;
+  in->rect.bottom = static_cast<int16_t>(7 + FX_EDITOR_H);
+  in->rect.right = static_cast<int16_t>(11 + FX_EDITOR_W);
+  return &fx;
+}
+
+}  // namespace
+
+// The entries; the variant's .def file exports one, both or neither.
+extern "C" AEffect* __cdecl entry_vst_plugin_main(audioMasterCallback host) { return make_effect(host, 0); }
+extern "C" AEffect* __cdecl entry_main(audioMasterCallback host) { return make_effect(host, 1); }
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE inst, DWORD reason, void* reserved) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    self = inst;
+    depth_slot = TlsAlloc();
+    HMODULE program = GetModuleHandleA(nullptr);
+    log_append = reinterpret_cast<EffectLogAppendFn>(
+        reinterpret_cast<void*>(GetProcAddress(program, EFFECT_LOG_APPEND)));
+    process_tap = reinterpret_cast<EffectProcessTapFn>(
+        reinterpret_cast<void*>(GetProcAddress(program, EFFECT_PROCESS_TAP)));
+    record(call_attach, 0);
+  } else if (reason == DLL_PROCESS_DETACH && !reserved) {
+    record(call_detach, 0);
+    if (depth_slot != TLS_OUT_OF_INDEXES) TlsFree(depth_slot);
+  }
+  return TRUE;
+}
