@@ -11,6 +11,8 @@ extern "C" {
 #include "color_calls.h"
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #define KINMATCH_EXPORT  // Kinmatch_Module.def lists the only export
 #else
 #define KINMATCH_EXPORT __attribute__((visibility("default")))
@@ -95,10 +97,29 @@ const luaL_Reg module_functions[] = {
     {nullptr, nullptr},
 };
 
+// The passes' OpenMP worker threads outlive every pass, parked inside the
+// run time, which is part of this module (linked in statically on Windows).
+// lua_close unloads the modules a state required: the parked threads would
+// then run freed code (a crash at the next use or at exit), and a new state
+// would load a fresh copy with a fresh team, leaking the old one. So once
+// opened the module stays loaded until the process ends. Windows: pinned
+// here, from luaopen (pinning again is harmless); elsewhere the linker marks
+// the module never to be unloaded (-z nodelete, see CMakeLists.txt).
+#if defined(_WIN32)
+void stay_loaded() {
+  HMODULE self;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                     reinterpret_cast<LPCSTR>(&reference_color), &self);
+}
+#else
+void stay_loaded() {}
+#endif
+
 }  // namespace
 
 // Called by require "Kinmatch_Module"; a second require reuses the table.
 extern "C" KINMATCH_EXPORT int luaopen_Kinmatch_Module(lua_State* L) {
+  stay_loaded();
   luaL_register(L, "Kinmatch_Module", module_functions);
   return 1;
 }

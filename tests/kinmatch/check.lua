@@ -35,9 +35,12 @@ function check.truthy(v, what) check.eq(not not v, true, what) end
 -- pack(...) keeps the number of results, nils included.
 function check.pack(...) return { n = select("#", ...), ... } end
 
+-- Ends the script the normal way, not with os.exit: the interpreter closes
+-- the state and unloads the modules, as a host resetting its scripts does.
+-- A failure is an error, so the exit status is 1.
 function check.done()
   print(passed .. " passed, " .. failed .. " failed")
-  os.exit(failed == 0 and 0 or 1)
+  if failed > 0 then error(failed .. " failed", 0) end
 end
 
 return check
