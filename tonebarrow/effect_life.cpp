@@ -1,0 +1,143 @@
+// Loading, opening, resetting, closing and freeing the held effect, in the
+// orders the effect interface expects, and host_callback. Host's thread,
+// except host_callback (any thread the effect likes).
+#include "effect_life.h"
+
+#include <windows.h>
+
+#include "editor_window.h"
+#include "filter_state.h"
+
+namespace {
+
+// What the effect can be trusted with: not an instrument, a dispatcher to
+// call, and channel counts the filter can give it buffers for.
+bool effect_usable(const AEffect* e) {
+  return !(e->flags & effFlagsIsSynth) && e->dispatcher &&
+         channel_count_usable(e->numInputs) && channel_count_usable(e->numOutputs);
+}
+
+void free_module() {
+  if (filter.handle->module) FreeLibrary(filter.handle->module);
+  filter.handle->module = nullptr;
+}
+
+// The held effect becomes what the DLL's entry gives, when it is usable.
+bool instantiate_effect() {
+  HMODULE m = filter.handle->module;
+  FARPROC entry = GetProcAddress(m, "VSTPluginMain");
+  if (!entry) entry = GetProcAddress(m, "main");
+  if (!entry) return false;
+  AEffect* e = reinterpret_cast<VstEntryProc>(reinterpret_cast<void*>(entry))(host_callback);
+  if (e && !effect_usable(e)) return false;  // refused: neither opened nor closed
+  filter.current_effect = e;
+  return true;
+}
+
+// Truncates toward zero; a rate out of the unsigned range cannot reach here
+// (rates are positive and finite), but the cast must never be undefined.
+uint32_t whole_hertz(float rate) {
+  if (!(rate > 0.0f)) return 0;
+  if (rate >= 4294967296.0f) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(rate);
+}
+
+void open_effect() {
+  AEffect* e = filter.current_effect;
+  dispatch(e, effOpen);
+  dispatch(e, effSetSampleRate, 0, nullptr, filter.current_sample_rate);
+  dispatch(e, effSetBlockSize, filter.current_block_size);
+  filter.reported_sample_rate = whole_hertz(filter.current_sample_rate);
+  filter.reported_block_size = filter.current_block_size;
+  dispatch(e, effMainsChanged, 1);
+  filter.handle->is_open = true;
+}
+
+void close_effect() {
+  AEffect* e = filter.current_effect;
+  filter.handle->is_open = false;
+  dispatch(e, effMainsChanged, 0);
+  dispatch(e, effClose);
+  filter.current_effect = nullptr;  // the record is the effect's again
+}
+
+// An idle that host_callback passes on can make the effect ask for idle
+// again; one level of that is served, deeper ones answer at once, so an
+// effect that always asks cannot recurse until the stack is gone.
+volatile LONG idle_passing = 0;
+
+}  // namespace
+
+LoadResult load_effect() {
+  filter.editor_open = false;
+  filter.editor_closing = false;
+  if (!filter.handle) return LOAD_FAILED;
+  if (!terminate_record_path(filter.record)) return LOAD_FAILED;  // written raw as ex_data
+  filter.handle->module = LoadLibraryA(filter.record.effect_path);
+  if (!filter.handle->module) return LOAD_FAILED;
+  if (!instantiate_effect()) {
+    free_module();
+    return LOAD_FAILED;
+  }
+  if (!filter.current_effect) {  // entry gave no effect: loaded, but nothing to keep
+    free_module();
+    return LOAD_OK;
+  }
+  open_effect();
+  AEffect* e = filter.current_effect;
+  if (!channel_count_usable(e->numInputs) || !channel_count_usable(e->numOutputs)) {
+    close_effect();  // changed its counts while opening
+    free_module();
+    return LOAD_FAILED;
+  }
+  filter.cached_num_inputs = e->numInputs;
+  filter.cached_num_outputs = e->numOutputs;
+  return LOAD_OK;
+}
+
+void unload_effect() {
+  if (!filter.handle || !filter.handle->is_open) return;
+  request_editor_close();
+  close_effect();
+  free_module();
+}
+
+void reset_effect(int frames) {
+  AEffect* e = filter.current_effect;
+  dispatch(e, effMainsChanged, 0);
+  dispatch(e, effSetSampleRate, 0, nullptr, filter.current_sample_rate);
+  dispatch(e, effSetBlockSize, frames);
+  dispatch(e, effMainsChanged, 1);
+}
+
+void report_load_failure() {
+  char text[LOAD_FAILURE_TEXT_SIZE];
+  format_load_failure(text, filter.record);
+  MessageBoxA(nullptr, text, load_failure_caption, MB_OK);
+}
+
+// Reads the filter's state and changes none of it; a null effect is never
+// dereferenced (CurrentId answers 0 then, Idle does nothing).
+VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
+                                void*, float) {
+  switch (opcode) {
+    case audioMasterVersion: return 2400;
+    case audioMasterCurrentId: return effect ? effect->uniqueID : 0;
+    case audioMasterIdle:
+      if (filter.editor_open && effect && effect->dispatcher &&
+          InterlockedCompareExchange(&idle_passing, 1, 0) == 0) {
+        dispatch(effect, effEditIdle);
+        InterlockedExchange(&idle_passing, 0);
+      }
+      return 0;
+    case audioMasterPinConnected: {
+      const AEffect* held = filter.current_effect;  // none held: no pin is connected
+      return index >= (held ? held->numInputs : 0) ? 1 : 0;
+    }
+    case audioMasterGetSampleRate: return static_cast<VstIntPtr>(filter.reported_sample_rate);
+    case audioMasterGetBlockSize: return filter.reported_block_size;
+    case audioMasterGetCurrentProcessLevel: return kVstProcessLevelOffline;
+    case audioMasterGetLanguage: return kVstLangJapanese;
+    default: return 0;
+  }
+}

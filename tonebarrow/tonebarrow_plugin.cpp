@@ -1,0 +1,188 @@
+// The host's side of the effect host filter: the filter table, its
+// callbacks and the shut-down they share. The host calls every callback on
+// its own thread, one at a time, but possibly nested inside the editor's
+// modal loop (editor_window.cpp). The effect's life is in effect_life.cpp;
+// the conversions, buffers and record checks are the portable core.
+#include <windows.h>
+#include <string.h>
+
+#include "../sdk/host_filter.h"
+#include "audio_conversion.h"
+#include "editor_window.h"
+#include "effect_life.h"
+#include "filter_state.h"
+
+FilterState filter = {
+    nullptr, nullptr, 44100.0f, DEFAULT_BLOCK_SIZE, 0, 0, false, false,
+    44100, DEFAULT_BLOCK_SIZE, {}, {}, {},
+};
+
+float project_audio_rate(FILTER* fp, void* editp, float fallback) {
+  FILE_INFO info = {};
+  if (!fp || !fp->exfunc || !fp->exfunc->get_file_info) return fallback;
+  if (!fp->exfunc->get_file_info(editp, &info) || info.audio_rate <= 0) return fallback;
+  return static_cast<float>(info.audio_rate);
+}
+
+namespace {
+
+char filter_name[] = "Tonebarrow #1";
+char filter_information[] = "Tonebarrow: one VST 2 effect";
+char check_reset[] = "\x83\x74\x83\x42\x83\x8b\x83\x5e\x82\xcc\x90\xe6\x93\xaa\x82\xc5\x83\x8a\x83\x5a\x83\x62\x83\x67";  // フィルタの先頭でリセット
+char check_select[] = "\x56\x53\x54\x83\x76\x83\x89\x83\x4f\x83\x43\x83\x93\x82\xcc\x91\x49\x91\xf0";  // VSTプラグインの選択
+char check_editor[] = "\x90\xdd\x92\xe8\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45";  // 設定ウィンドウ
+
+LPSTR check_names[] = {check_reset, check_select, check_editor};
+int check_defaults[] = {1, -1, -1};  // -1: a push button
+char default_project_data[PROJECT_RECORD_SIZE];  // ex_data_def: never written
+
+EffectHandle handle_storage;  // the one EffectHandle; no allocation that could fail
+
+// Shared by WM_FILTER_EXIT and func_exit; the second run finds nothing.
+void release_all() {
+  if (filter.handle) {
+    unload_effect();
+    handle_storage = EffectHandle{};
+    filter.handle = nullptr;
+  }
+  release_buffers(filter.input_buffers);
+  release_buffers(filter.output_buffers);
+}
+
+// Buffers of the effect's current counts for blocks of n samples; false
+// leaves the block to pass untouched.
+bool shape_buffers(const AEffect* e, int n) {
+  int32_t ins = e->numInputs, outs = e->numOutputs;
+  if (!channel_count_usable(ins) || !channel_count_usable(outs) || !block_frames_usable(n)) return false;
+  filter.current_block_size = n;
+  return ensure_buffers(filter.input_buffers, ins, n) != ENSURE_FAILED &&
+         ensure_buffers(filter.output_buffers, outs, n) != ENSURE_FAILED;
+}
+
+float* no_channels[1] = {nullptr};  // handed for a side without channels
+
+BOOL __cdecl func_proc(FILTER* fp, FILTER_PROC_INFO* fpip) {
+  if (!filter.handle || !filter.handle->is_open || !filter.current_effect) return FALSE;
+  AEffect* e = filter.current_effect;
+  const int n = fpip->audio_n, ch = fpip->audio_ch;
+  if (!fpip->audiop || !shape_buffers(e, n)) return FALSE;
+  if (fp->check && fp->check[0] && fpip->frame == 0) {
+    filter.current_sample_rate = project_audio_rate(fp, fpip->editp, filter.current_sample_rate);
+    reset_effect(n);
+  }
+  convert_input(fpip->audiop, ch, filter.input_buffers);
+  if ((e->flags & effFlagsCanReplacing) && e->processReplacing) {
+    float** ins = filter.input_buffers.channels ? filter.input_buffers.channels : no_channels;
+    float** outs = filter.output_buffers.channels ? filter.output_buffers.channels : no_channels;
+    e->processReplacing(e, ins, outs, filter.current_block_size);
+  }
+  convert_output(fpip->audiop, ch, filter.output_buffers);
+  return TRUE;
+}
+
+BOOL __cdecl func_init(FILTER*) {
+  handle_storage = EffectHandle{};
+  filter.handle = &handle_storage;
+  filter.current_effect = nullptr;
+  filter.editor_open = false;
+  filter.editor_closing = false;
+  filter.current_sample_rate = 44100.0f;
+  filter.current_block_size = DEFAULT_BLOCK_SIZE;
+  return TRUE;
+}
+
+BOOL __cdecl func_exit(FILTER*) {
+  release_all();
+  return TRUE;
+}
+
+BOOL __cdecl func_update(FILTER*, int) { return TRUE; }  // check 0 is read by func_proc
+
+BOOL __cdecl func_WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, void*, FILTER* fp) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      // The host's shortcuts keep working while the filter window has the
+      // focus; a null owner would post to our own thread's queue instead.
+      if (HWND owner = GetWindow(hwnd, GW_OWNER)) PostMessageA(owner, message, wparam, lparam);
+      break;
+    case WM_COMMAND: handle_command(fp, LOWORD(wparam)); break;
+    case WM_FILTER_EXIT: release_all(); break;
+  }
+  return FALSE;
+}
+
+BOOL __cdecl func_project_save(FILTER* fp, void* editp, void* data, int* size) {
+  if (data) {
+    EffectProjectData& r = filter.record;
+    AEffect* e = filter.current_effect;
+    if (filter.handle && filter.handle->is_open && e && e->getParameter) {
+      int32_t n = params_to_save(e->numParams);
+      r.param_count = static_cast<uint8_t>(n);
+      for (int32_t i = 0; i < n; ++i) r.param_values[i] = e->getParameter(e, i);
+    }
+    r.block_size = filter.current_block_size;
+    filter.current_sample_rate = project_audio_rate(fp, editp, filter.current_sample_rate);
+    r.sample_rate = filter.current_sample_rate;
+    memcpy(data, &r, PROJECT_RECORD_SIZE);
+  }
+  if (size) *size = PROJECT_RECORD_SIZE;
+  return TRUE;
+}
+
+struct RateSource {
+  FILTER* fp;
+  void* editp;
+};
+
+float rate_of_project(void* ctx) {
+  RateSource* s = static_cast<RateSource*>(ctx);
+  return project_audio_rate(s->fp, s->editp, filter.current_sample_rate);
+}
+
+BOOL __cdecl func_project_load(FILTER* fp, void* editp, void* data, int size) {
+  if (!filter.handle) return TRUE;  // before func_init or after the end: nothing to load into
+  unload_effect();
+  RateSource source = {fp, editp};
+  ProjectLoadPlan plan = take_loaded_record(filter.record, data, size, rate_of_project, &source);
+  filter.current_sample_rate = plan.sample_rate;
+  filter.current_block_size = plan.block_size;
+  if (plan.load && load_effect() == LOAD_OK) {
+    ensure_buffers(filter.input_buffers, filter.cached_num_inputs, filter.current_block_size);
+    ensure_buffers(filter.output_buffers, filter.cached_num_outputs, filter.current_block_size);
+    AEffect* e = filter.current_effect;
+    if (e && e->setParameter) {
+      int32_t n = params_to_restore(filter.record);
+      for (int32_t i = 0; i < n; ++i) e->setParameter(e, i, filter.record.param_values[i]);
+    }
+    return TRUE;
+  }
+  if (plan.report) report_load_failure();
+  return TRUE;
+}
+
+FILTER_DLL filter_table = {
+    FILTER_FLAG_AUDIO_FILTER | FILTER_FLAG_EX_INFORMATION | FILTER_FLAG_EX_DATA | FILTER_FLAG_ACTIVE,
+    FILTER_WINDOW_SIZE_ADD + 240, FILTER_WINDOW_SIZE_ADD + 160,
+    filter_name,
+    0, nullptr, nullptr, nullptr, nullptr,  // no tracks
+    3, check_names, check_defaults,
+    func_proc, func_init, func_exit, func_update, func_WndProc,
+    nullptr, nullptr,  // track, check: the host's
+    &filter.record, PROJECT_RECORD_SIZE,
+    filter_information,
+    nullptr, nullptr,           // save hooks
+    nullptr, nullptr, nullptr,  // exfunc, hwnd, dll_hinst: the host's
+    default_project_data,
+    nullptr,
+    func_project_load, func_project_save,
+    nullptr,
+    nullptr,
+    {0, 0},
+};
+static_assert((FILTER_FLAG_AUDIO_FILTER | FILTER_FLAG_EX_INFORMATION | FILTER_FLAG_EX_DATA |
+               FILTER_FLAG_ACTIVE) == 0x240401, "filter flags");
+
+}  // namespace
+
+extern "C" FILTER_DLL* __cdecl GetFilterTable() { return &filter_table; }
