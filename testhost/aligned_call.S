@@ -1,30 +1,58 @@
-/* call_stack4(fn, argc, argv): calls the cdecl function fn with argc 32-bit
-   arguments, the stack pointer at the call being 4 more than a multiple of
-   16. A host built with another compiler keeps only 4-byte alignment, so a
-   plug-in that relies on GCC's 16 bytes crashes here, in a test. */
+/* call_checked(PluginCall* c): calls the cdecl function c->fn with c->argc
+   32-bit arguments from c->argv, the stack pointer at the call being 4 more
+   than a multiple of 16. A host built with another compiler keeps only
+   4-byte alignment, so a plug-in that relies on GCC's 16 bytes crashes
+   here, in a test. Before the call ebx, esi, edi and ebp are loaded with
+   the seeds in c; after it nothing of the plug-in's is trusted: the record
+   is found again through plugin_call_top (nested calls restore it), and
+   what the registers and esp came back as is stored for the C++ side to
+   check. The thunk's own frame comes back from the record. Offsets follow
+   struct PluginCall in aligned_call.h. */
 	.intel_syntax noprefix
 	.text
-	.globl	_call_stack4
-	.def	_call_stack4; .scl 2; .type 32; .endef
-_call_stack4:
+	.globl	_call_checked
+	.def	_call_checked; .scl 2; .type 32; .endef
+_call_checked:
 	push	ebp
 	mov	ebp, esp
+	push	ebx
 	push	esi
 	push	edi
-	mov	ecx, [ebp+12]
-	mov	esi, [ebp+16]
-	lea	eax, [ecx*4+16]
-	mov	edx, esp
-	sub	edx, eax
-	and	edx, -16
-	add	edx, 4
-	mov	esp, edx
+	mov	eax, [ebp+8]
+	mov	edx, [_plugin_call_top]
+	mov	[eax+16], edx		/* outer */
+	mov	[_plugin_call_top], eax
+	mov	[eax+60], ebp		/* host_ebp */
+	mov	ecx, [eax+4]
+	mov	esi, [eax+8]
+	lea	edx, [ecx*4+16]
 	mov	edi, esp
+	sub	edi, edx
+	and	edi, -16
+	add	edi, 4
+	mov	esp, edi
 	cld
 	rep movsd
-	call	[ebp+8]
-	lea	esp, [ebp-8]
+	mov	[eax+52], esp		/* esp_at_call */
+	mov	ebx, [eax+20]
+	mov	esi, [eax+24]
+	mov	edi, [eax+28]
+	mov	ebp, [eax+32]
+	call	[eax]
+	mov	ecx, [_plugin_call_top]
+	mov	[ecx+64], eax
+	mov	[ecx+68], edx
+	mov	[ecx+56], esp		/* esp_after */
+	mov	[ecx+36], ebx
+	mov	[ecx+40], esi
+	mov	[ecx+44], edi
+	mov	[ecx+48], ebp
+	mov	edx, [ecx+16]
+	mov	[_plugin_call_top], edx
+	mov	ebp, [ecx+60]
+	lea	esp, [ebp-12]
 	pop	edi
 	pop	esi
+	pop	ebx
 	pop	ebp
 	ret

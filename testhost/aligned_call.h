@@ -1,10 +1,36 @@
-// Every call from the test host into a plug-in goes through call_stack4, so
-// the plug-in sees a stack aligned to 4 bytes only.
+// Every call from the test host into a plug-in goes through here, on the
+// host thread: the plug-in sees a stack aligned to 4 bytes only, and the
+// call is checked as the editor's compiled code would silently rely on it:
+// cdecl (the caller pops, so esp comes back where it was) and ebx, esi,
+// edi, ebp preserved. A violation, or an access violation while the call
+// runs, ends the process through host_fatal naming the callback.
+// Calls nest (a plug-in calls the host, which calls the plug-in again).
 #pragma once
 #include <stdint.h>
 #include <string.h>
 
-extern "C" uint32_t call_stack4(const void* fn, int argc, const uint32_t* argv);
+// What the thunk needs and what it saw; lives on the caller's stack for
+// the length of one call. Field offsets are used by aligned_call.S.
+struct PluginCall {
+  const void* fn;
+  int argc;
+  const uint32_t* argv;
+  const char* what;        // the callback's name, for failure messages
+  PluginCall* outer;       // the call this one is nested in
+  uint32_t seed[4];        // ebx, esi, edi, ebp loaded before the call
+  uint32_t seen[4];        // ebx, esi, edi, ebp after it
+  uint32_t esp_at_call;    // esp at the call instruction
+  uint32_t esp_after;      // esp when the plug-in returned
+  uint32_t host_ebp;       // the thunk's own frame
+  uint32_t eax, edx;       // the plug-in's answer
+};
+
+// Runs fn(argv[0..argc)) as cdecl on a 4-byte aligned stack, checks it and
+// gives back eax. what names the callback ("func_proc").
+uint32_t call_stack4(const char* what, const void* fn, int argc, const uint32_t* argv);
+
+// The innermost plug-in call running on the host thread, or null.
+const PluginCall* current_plugin_call();
 
 template <class T>
 inline uint32_t stack_word(T v) {
@@ -16,7 +42,11 @@ inline uint32_t stack_word(T v) {
 
 // Calls fn(args...) as cdecl and gives back eax (BOOL, int or pointer).
 template <class Fn, class... A>
-inline uint32_t plugin_call(Fn fn, A... args) {
+inline uint32_t plugin_call_as(const char* what, Fn fn, A... args) {
   const uint32_t argv[sizeof...(A) + 1] = {stack_word(args)..., 0};
-  return call_stack4(reinterpret_cast<const void*>(fn), static_cast<int>(sizeof...(A)), argv);
+  return call_stack4(what, reinterpret_cast<const void*>(fn), static_cast<int>(sizeof...(A)), argv);
+}
+template <class Fn, class... A>
+inline uint32_t plugin_call(Fn fn, A... args) {
+  return plugin_call_as("plug-in function", fn, args...);
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "aligned_call.h"
+#include "host_failure.h"
 
 HostScript host_script;
 
@@ -192,4 +193,11 @@ BOOL filter_project_load(FilterObject& obj, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> copy = data;  // the host's buffer, not the test's
   return plugin_call(fp->func_project_load, fp, obj.editp, static_cast<void*>(copy.data()),
                      static_cast<int>(copy.size()));
+}
+
+// Not written yet: fail the test loudly rather than pretend.
+BOOL filter_shutdown(FilterObject&) { host_fatal("filter_shutdown: not yet implemented"); }
+HostProject host_project_save(FilterObject&) { host_fatal("host_project_save: not yet implemented"); }
+BOOL host_project_load(FilterObject&, const HostProject&, ExDataOrder) {
+  host_fatal("host_project_load: not yet implemented");
 }

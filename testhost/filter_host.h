@@ -2,7 +2,10 @@
 // from a loaded table, each with its own host record, track and check
 // arrays, a real settings window owned by a real main window, the host
 // services a filter may call, and the audio blocks, updates, window messages
-// and project save and load the editor sends. Single-threaded, as the host.
+// and project save and load the editor sends. Single-threaded, as the host:
+// tests call all of this on the host thread (the main thread), also from
+// inside a modal action (modal_script.h). Every buffer handed to the
+// plug-in (audio block, project data) ends at a guard page.
 #pragma once
 #include <windows.h>
 
@@ -17,12 +20,16 @@
 struct HostScript {
   int audio_rate = 44100;          // get_file_info's FILE_INFO.audio_rate
   BOOL file_info_ok = TRUE;
-  std::string load_name;           // dlg_get_load_name's choice...
+  std::string load_name;           // dlg_get_load_name's choice, any bytes...
   BOOL load_chosen = FALSE;        // ...returned only when this is set
   // Recorded calls.
   int file_info_calls = 0;
   int load_name_calls = 0;
-  std::string load_filter;         // the filter text last passed
+  // The filter text last passed: every byte before its double zero, the
+  // items with the single zeros between them ("VST (*.dll)\0*.dll").
+  std::string load_filter;
+  std::string load_default;        // the default name last passed...
+  bool load_default_null = true;   // ...or that it was null
   void* last_editp = nullptr;
 };
 extern HostScript host_script;
@@ -63,10 +70,13 @@ void destroy_filter_object(FilterObject& obj);
 // answers FALSE.
 BOOL filter_init(FilterObject& obj);
 BOOL filter_exit(FilterObject& obj);
+// As the editor quits: WM_FILTER_EXIT to the filter's window (reaching
+// func_WndProc), then func_exit. Returns func_exit's answer.
+BOOL filter_shutdown(FilterObject& obj);
 BOOL filter_update(FilterObject& obj, int status);
 
 // One audio block: audio holds n frames of ch interleaved samples, changed
-// in place by the plug-in.
+// in place by the plug-in. The plug-in works on a guarded copy.
 BOOL filter_proc_audio(FilterObject& obj, int16_t* audio, int n, int ch, int frame, int frame_n = 0);
 
 // Sends a message to the settings window; its window procedure hands it to
@@ -84,6 +94,22 @@ struct ProjectBytes {
 };
 ProjectBytes filter_project_save(FilterObject& obj);
 BOOL filter_project_load(FilterObject& obj, const std::vector<uint8_t>& data);
+
+// The project as the editor keeps it for one object: func_project_save's
+// bytes and, for a table with FILTER_FLAG_EX_DATA, a copy of the
+// ex_data_size bytes at ex_data_ptr, read when the project is saved.
+struct HostProject {
+  ProjectBytes project;
+  std::vector<uint8_t> ex_data;
+};
+HostProject host_project_save(FilterObject& obj);
+
+// Loading writes the kept ex_data back to ex_data_ptr before or after
+// func_project_load; the editor does not say which, so the test chooses.
+// Returns func_project_load's answer (TRUE when there is none to call and
+// no project bytes).
+enum class ExDataOrder { before_load, after_load };
+BOOL host_project_load(FilterObject& obj, const HostProject& project, ExDataOrder order);
 
 // Reads a caption table entry of the record.
 std::string filter_text(const char* s);

@@ -2,6 +2,10 @@
 // settings dialog call, and output jobs whose frames, abort requests and
 // progress are scripted and recorded. The job's callbacks carry no context,
 // so the running job is module-wide, as in the editor: one at a time.
+// Host thread only. Each frame from func_get_video is a guarded buffer that
+// is poisoned at the plug-in's next call into the host (as in the editor,
+// the frame is valid only until then); the settings and file name buffers
+// handed over are guarded too.
 #pragma once
 #include <windows.h>
 
