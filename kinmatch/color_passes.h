@@ -7,7 +7,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "match_span.h"
+#include "kernels.h"
 
 // Mean colour kept between calls, channels 0 to 255 with fraction.
 struct ReferenceColor {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "color_passes.h"
-#include "match_span_vec.h"
+#include "kernels.h"
 #include "plain_kernels.h"
 #include "test_pictures.h"
 

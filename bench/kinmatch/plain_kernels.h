@@ -6,7 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "match_span.h"
+#include "kernels.h"
 
 namespace plain {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "measure_span_vec.h"
+#include "kernels.h"
 
 struct VectorKernel {
   const char* name;

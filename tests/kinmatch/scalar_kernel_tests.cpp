@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "match_span.h"
+#include "kernels.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// The writing kernel's per-pixel steps, written once over the lanes of one
-// instruction set. Included by the vector kernel files only, after they have
-// defined their instruction set's record (see match_span_vec_sse2.cpp);
+// The writing kernel's per-pixel steps, written once over the lanes of any
+// instruction set. Included by the vector kernel files only, which define
+// their instruction set's record before using it (see kernels_sse2.cpp);
 // everything here has internal linkage, so code built for AVX2 never leaks
 // into other files.
 //
@@ -17,7 +17,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "match_span.h"
+#include "kernels.h"
 
 #define KINMATCH_LANES_INLINE inline __attribute__((always_inline))
 

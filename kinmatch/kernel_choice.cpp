@@ -2,7 +2,7 @@
 // system run. The choice is fixed for the life of the module: no override.
 #include <cpuid.h>
 
-#include "measure_span_vec.h"
+#include "kernels.h"
 
 namespace {
 
