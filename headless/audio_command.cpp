@@ -1,0 +1,199 @@
+// plughost audio: a WAV file through a chain of audio filter objects, as
+// the editor runs its audio filters: each object made from its DLL's table,
+// initialised, given its track and check values (func_update for each) and
+// its project record, then every block through the whole chain in order,
+// then the records saved and the objects ended (WM_FILTER_EXIT, func_exit).
+// One thread, as the editor's.
+#include <windows.h>
+
+#include <string.h>
+
+#include <memory>
+
+#include "audio_run.h"
+#include "commands.h"
+#include "console.h"
+#include "filter_host.h"
+#include "host_files.h"
+#include "plugin_loading.h"
+
+namespace {
+
+struct LoadedDll {
+  std::string path;
+  PluginDll dll;
+};
+
+struct Chain {
+  std::vector<std::unique_ptr<LoadedDll>> dlls;  // one per distinct path
+  std::vector<std::unique_ptr<FilterObject>> objects;
+  std::vector<int> false_blocks;                 // FALSE answers per object
+  std::vector<bool> initialised;
+  Progress progress;
+
+  ~Chain() {
+    for (size_t i = 0; i < objects.size(); ++i) {
+      if (initialised[i]) {
+        filter_send_message(*objects[i], WM_FILTER_EXIT, 0, 0);
+        filter_exit(*objects[i]);
+      }
+      destroy_filter_object(*objects[i]);
+    }
+    for (auto& d : dlls) unload_plugin(d->dll);
+  }
+};
+
+const PluginDll* dll_for(Chain& c, const std::string& path, std::string& error) {
+  for (auto& d : c.dlls)
+    if (_stricmp(d->path.c_str(), path.c_str()) == 0) return &d->dll;
+  auto d = std::make_unique<LoadedDll>();
+  d->path = path;
+  if (!load_audio_filter(d->dll, path, error)) return nullptr;
+  c.dlls.push_back(std::move(d));
+  return &c.dlls.back()->dll;
+}
+
+bool block_through_chain(void* ctx, int16_t* samples, uint32_t n, int ch, int frame, int frame_n) {
+  Chain& c = *static_cast<Chain*>(ctx);
+  if (interrupted()) return false;
+  for (size_t i = 0; i < c.objects.size(); ++i)
+    if (!filter_proc_audio(*c.objects[i], samples, static_cast<int>(n), ch, frame, frame_n)) ++c.false_blocks[i];
+  progress_update(c.progress, frame + 1);
+  return true;
+}
+
+// Track and check values, in range as the editor keeps them, each followed
+// by the func_update the editor sends when the user moves that control.
+bool apply_settings(FilterObject& obj, const FilterSpec& spec, std::string& error) {
+  const FILTER* fp = obj.fp();
+  for (const IndexValue& t : spec.tracks) {
+    if (t.index >= fp->track_n) {
+      error = spec.path + ": --track " + std::to_string(t.index) + ": it has " + std::to_string(fp->track_n) + " track bars";
+      return false;
+    }
+    if (t.value < fp->track_s[t.index] || t.value > fp->track_e[t.index]) {
+      error = spec.path + ": --track " + std::to_string(t.index) + "=" + std::to_string(t.value) + ": outside " +
+              std::to_string(fp->track_s[t.index]) + ".." + std::to_string(fp->track_e[t.index]);
+      return false;
+    }
+    obj.track[t.index] = t.value;
+    filter_update(obj, FILTER_UPDATE_STATUS_TRACK + t.index);
+  }
+  for (const IndexValue& k : spec.checks) {
+    if (k.index >= fp->check_n) {
+      error = spec.path + ": --check " + std::to_string(k.index) + ": it has " + std::to_string(fp->check_n) + " check boxes";
+      return false;
+    }
+    if (k.value != 0 && k.value != 1) {
+      error = spec.path + ": --check " + std::to_string(k.index) + "=" + std::to_string(k.value) + ": a check box is 0 or 1";
+      return false;
+    }
+    obj.check[k.index] = k.value;
+    filter_update(obj, FILTER_UPDATE_STATUS_CHECK + k.index);
+  }
+  return true;
+}
+
+// The record must be as long as the one the filter saves now: a record of
+// another plug-in or another version is refused before the filter sees it.
+bool load_record(FilterObject& obj, const FilterSpec& spec, std::string& error) {
+  std::vector<uint8_t> rec;
+  if (!read_whole_file(spec.project_in, rec, error)) return false;
+  if (!obj.fp()->func_project_load) {
+    error = spec.path + ": keeps no project record, so --project-in cannot be used";
+    return false;
+  }
+  ProjectBytes now = filter_project_save(obj);
+  if (now.ok && now.data.size() != rec.size()) {
+    error = spec.project_in + ": " + std::to_string(rec.size()) + " bytes, but " + spec.path + "'s record is " +
+            std::to_string(now.data.size()) + " bytes";
+    return false;
+  }
+  if (!filter_project_load(obj, rec)) {
+    error = spec.project_in + ": " + spec.path + " refused this record";
+    return false;
+  }
+  return true;
+}
+
+bool save_record(FilterObject& obj, const FilterSpec& spec, std::string& error) {
+  ProjectBytes rec = filter_project_save(obj);
+  if (!rec.ok) {
+    error = spec.path + ": gave no project record for --project-out";
+    return false;
+  }
+  return write_whole_file(spec.project_out, rec.data, error);
+}
+
+}  // namespace
+
+int run_audio(const CommandLine& cl) {
+  std::string error;
+  Chain chain;
+  // Every DLL is checked before any file is read or written.
+  std::vector<const PluginDll*> dlls;
+  for (const FilterSpec& spec : cl.filters) {
+    const PluginDll* d = dll_for(chain, spec.path, error);
+    if (!d) return fail(error);
+    dlls.push_back(d);
+  }
+
+  FILE* in = open_input(cl.in, error);
+  if (!in) return fail(error);
+  std::unique_ptr<FILE, int (*)(FILE*)> in_closer(in, fclose);
+  setvbuf(in, nullptr, _IOFBF, 1 << 20);
+  ByteSource src;
+  if (!file_source(in, src)) return fail(cl.in + ": cannot read it");
+  WavReader reader;
+  WavStatus ws = wav_open(reader, src);
+  if (ws != WAV_OK) return fail(cl.in + ": " + wav_status_text(ws));
+  BlockPlan plan;
+  PlanStatus ps = make_block_plan(plan, reader.format.rate, reader.frames, cl.fps, reader.format.channels);
+  if (ps != PLAN_OK) return fail(cl.in + ": " + plan_status_text(ps));
+
+  HostScript& script = host_script;
+  script.audio_rate = static_cast<int>(reader.format.rate);
+  for (size_t i = 0; i < cl.filters.size(); ++i) {
+    const FilterSpec& spec = cl.filters[i];
+    auto obj = std::make_unique<FilterObject>();
+    if (!create_filter_object(*obj, *dlls[i])) return fail(spec.path + ": cannot make a filter object (no window?)");
+    chain.objects.push_back(std::move(obj));
+    chain.false_blocks.push_back(0);
+    chain.initialised.push_back(false);
+    FilterObject& o = *chain.objects.back();
+    if (!filter_init(o)) return fail(spec.path + ": func_init failed");
+    chain.initialised.back() = true;
+    filter_send_message(o, WM_FILTER_INIT, 0, 0);
+    if (!spec.project_in.empty() && !load_record(o, spec, error)) return fail(error);
+    if (!apply_settings(o, spec, error)) return fail(error);
+  }
+
+  OutputFile out;
+  if (!begin_output(out, cl.out, error)) return fail(error);
+  catch_interrupt();
+  progress_start(chain.progress, "blocks", plan.blocks, cl.quiet);
+  std::vector<int16_t> buffer;
+  RunStatus rs = run_blocks(reader, file_sink(out.f), plan, BlockHandler{block_through_chain, &chain}, buffer);
+  progress_end(chain.progress);
+  switch (rs) {
+    case RUN_OK: break;
+    case RUN_READ_FAILED: return fail(cl.in + ": read error");
+    case RUN_WRITE_FAILED: return fail(cl.out + ": write error (disk full?)");
+    case RUN_STOPPED: return fail("interrupted; " + cl.out + " not written");
+  }
+  for (const auto& spec : cl.filters)
+    if (!spec.project_out.empty()) {
+      size_t i = &spec - cl.filters.data();
+      if (!save_record(*chain.objects[i], spec, error)) return fail(error);
+    }
+  if (!commit_output(out, error)) return fail(error);
+  if (!cl.quiet) {
+    for (size_t i = 0; i < chain.objects.size(); ++i)
+      if (chain.false_blocks[i])
+        fprintf(stderr, "plughost: note: %s answered FALSE for %d of %d blocks (passed on as it left them)\n",
+                cl.filters[i].path.c_str(), chain.false_blocks[i], plan.blocks);
+    printf("%s: %u frames of %d channels at %u Hz in %d blocks\n", cl.out.c_str(), reader.frames,
+           reader.format.channels, reader.format.rate, plan.blocks);
+  }
+  return 0;
+}

@@ -1,0 +1,25 @@
+// The audio command's own work, apart from the filters: WAV samples in,
+// cut into the editor's blocks, each block handed to the chain in one
+// reused buffer, then written out. Who runs the chain (filter DLLs in the
+// program, plain functions in the benchmarks) is the caller's business.
+#pragma once
+#include <stdint.h>
+
+#include <vector>
+
+#include "block_plan.h"
+#include "wav_file.h"
+
+// Called once a block, in order, with the block's samples to change in
+// place. Answers false to stop the run (the user pressed Ctrl+C).
+struct BlockHandler {
+  bool (*block)(void* ctx, int16_t* samples, uint32_t n, int channels, int frame, int frame_n);
+  void* ctx;
+};
+
+enum RunStatus { RUN_OK, RUN_READ_FAILED, RUN_WRITE_FAILED, RUN_STOPPED };
+
+// Writes the WAV header for r's frames and then every block of plan
+// (made for r's rate and frame count). buffer is the caller's, grown once.
+RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, const BlockHandler& h,
+                     std::vector<int16_t>& buffer);

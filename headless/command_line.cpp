@@ -1,0 +1,282 @@
+#include "command_line.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+const char USAGE_AUDIO[] =
+    "plughost audio --in IN.wav --out OUT.wav [--fps 30] [--quiet]\n"
+    "               --filter A.auf [--track I=V ...] [--check I=V ...]\n"
+    "                              [--project-in REC] [--project-out REC]\n"
+    "               [--filter B.auf ...]\n"
+    "  Runs a 16-bit PCM WAV file through a chain of audio filters, one video frame's\n"
+    "  worth of samples a block at --fps (an integer, a decimal such as 29.97, or N/D\n"
+    "  such as 30000/1001), frame numbers from 0. Each --filter makes a new filter\n"
+    "  object; the options after it are its own. The same DLL may come several times.\n"
+    "  --track/--check I=V set track bar or check box I (from 0) to the integer V.\n"
+    "  --project-in loads the object's project record from REC before the run,\n"
+    "  --project-out saves it to REC after the run.\n";
+
+const char USAGE_OUTPUT[] =
+    "plughost output --plugin P.auo --save NAME (--frames DIR | --test-pattern N[xWxH])\n"
+    "                [--config REC] [--fps 30] [--quiet]\n"
+    "  Runs an output job: the frames are the images of DIR in name order (all of one\n"
+    "  size), or N generated frames of W x H (640x360 unless given). --config hands\n"
+    "  the plug-in a settings record saved by 'plughost config'. Ctrl+C aborts.\n";
+
+const char USAGE_CONFIG[] =
+    "plughost config --plugin P.auo --out REC\n"
+    "plughost config --filter A.auf --out REC\n"
+    "  Shows an output plug-in's settings dialog, or a filter's settings window, and\n"
+    "  saves the settings record (the filter's project record) to REC once it is\n"
+    "  closed. Needs a display.\n";
+
+const char USAGE_LUA[] =
+    "plughost lua SCRIPT.lua --image IN.png [--out OUT.png] [--lua-path DIR]\n"
+    "  Runs SCRIPT with Lua 5.1. The script sees the picture as the globals data\n"
+    "  (32-bit blue, green, red, alpha, top row first), w and h, and can\n"
+    "  require(\"Kinmatch_Module\") from next to plughost.exe or from DIR. The\n"
+    "  buffer is written to OUT.png after the script.\n";
+
+const char USAGE_INFO[] =
+    "plughost info FILE.auf|FILE.auo\n"
+    "  Loads a plug-in as the editor does and prints what its table holds.\n";
+
+const char USAGE_ALL[] =
+    "plughost: runs the editor's plug-ins without the editor.\n"
+    "\n"
+    "plughost --help | plughost COMMAND --help\n"
+    "plughost info FILE.auf|FILE.auo\n"
+    "plughost audio --in IN.wav --out OUT.wav [--fps 30] --filter A.auf [...] [--filter B.auf ...]\n"
+    "plughost output --plugin P.auo --save NAME (--frames DIR | --test-pattern N[xWxH]) [--config REC]\n"
+    "plughost config (--plugin P.auo | --filter A.auf) --out REC\n"
+    "plughost lua SCRIPT.lua --image IN.png [--out OUT.png] [--lua-path DIR]\n"
+    "\n"
+    "Exit status 0 on success, 1 when an input or a plug-in fails, 2 for a wrong command\n"
+    "line. Outputs are written under a temporary name and renamed when complete.\n"
+    "Progress goes to the terminal, and nowhere when stderr is not one.\n";
+
+struct Parser {
+  const std::vector<std::string>& args;
+  size_t at;
+  CommandLine& cl;
+  std::string& error;
+
+  bool fail(const std::string& what) {
+    error = what;
+    return false;
+  }
+  // The value after option opt, into dst (which must still be empty).
+  bool value(const std::string& opt, std::string& dst) {
+    if (at + 1 >= args.size() || args[at + 1].empty()) return fail(opt + " needs a value");
+    if (!dst.empty()) return fail(opt + " given twice");
+    dst = args[++at];
+    return true;
+  }
+};
+
+bool parse_int(const std::string& s, long lo, long hi, int& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long v = strtol(s.c_str(), &end, 10);
+  if (errno || *end || v < lo || v > hi) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool parse_index_value(const std::string& s, IndexValue& out) {
+  size_t eq = s.find('=');
+  return eq != std::string::npos && parse_int(s.substr(0, eq), 0, 1023, out.index) &&
+         parse_int(s.substr(eq + 1), INT_MIN, INT_MAX, out.value);
+}
+
+// "N" or "NxWxH".
+bool parse_pattern(const std::string& s, CommandLine& cl) {
+  size_t x1 = s.find('x');
+  if (x1 == std::string::npos) return parse_int(s, 1, 1000000, cl.pattern_frames);
+  size_t x2 = s.find('x', x1 + 1);
+  if (x2 == std::string::npos) return false;
+  return parse_int(s.substr(0, x1), 1, 1000000, cl.pattern_frames) &&
+         parse_int(s.substr(x1 + 1, x2 - x1 - 1), 1, 16384, cl.pattern_w) &&
+         parse_int(s.substr(x2 + 1), 1, 16384, cl.pattern_h);
+}
+
+bool parse_fps(Parser& p, const std::string& opt) {
+  std::string v;
+  if (!p.value(opt, v)) return false;
+  if (!parse_frame_rate(v.c_str(), p.cl.fps)) return p.fail(opt + " " + v + ": not a frame rate (30, 29.97, 30000/1001)");
+  return true;
+}
+
+bool parse_audio(Parser& p) {
+  CommandLine& cl = p.cl;
+  bool fps_seen = false;
+  for (; p.at < p.args.size(); ++p.at) {
+    const std::string& a = p.args[p.at];
+    FilterSpec* f = cl.filters.empty() ? nullptr : &cl.filters.back();
+    if (a == "--in") {
+      if (!p.value(a, cl.in)) return false;
+    } else if (a == "--out") {
+      if (!p.value(a, cl.out)) return false;
+    } else if (a == "--fps") {
+      if (fps_seen) return p.fail("--fps given twice");
+      fps_seen = true;
+      if (!parse_fps(p, a)) return false;
+    } else if (a == "--quiet") {
+      cl.quiet = true;
+    } else if (a == "--filter") {
+      cl.filters.emplace_back();
+      if (!p.value(a, cl.filters.back().path)) return false;
+    } else if (a == "--track" || a == "--check" || a == "--project-in" || a == "--project-out") {
+      if (!f) return p.fail(a + " belongs to a filter: give --filter first");
+      if (a == "--project-in" || a == "--project-out") {
+        if (!p.value(a, a == "--project-in" ? f->project_in : f->project_out)) return false;
+        continue;
+      }
+      std::string v;
+      IndexValue iv;
+      if (!p.value(a, v)) return false;
+      if (!parse_index_value(v, iv)) return p.fail(a + " " + v + ": not INDEX=VALUE (integers, index from 0)");
+      (a == "--track" ? f->tracks : f->checks).push_back(iv);
+    } else {
+      return p.fail("audio: unknown option " + a);
+    }
+  }
+  if (cl.in.empty()) return p.fail("audio: --in IN.wav is missing");
+  if (cl.out.empty()) return p.fail("audio: --out OUT.wav is missing");
+  if (cl.filters.empty()) return p.fail("audio: no --filter given");
+  return true;
+}
+
+bool parse_output(Parser& p) {
+  CommandLine& cl = p.cl;
+  bool fps_seen = false, pattern_seen = false;
+  for (; p.at < p.args.size(); ++p.at) {
+    const std::string& a = p.args[p.at];
+    if (a == "--plugin") {
+      if (!p.value(a, cl.plugin)) return false;
+    } else if (a == "--save") {
+      if (!p.value(a, cl.save)) return false;
+    } else if (a == "--frames") {
+      if (!p.value(a, cl.frames_dir)) return false;
+    } else if (a == "--config") {
+      if (!p.value(a, cl.config)) return false;
+    } else if (a == "--test-pattern") {
+      std::string v;
+      if (pattern_seen) return p.fail("--test-pattern given twice");
+      pattern_seen = true;
+      if (!p.value(a, v)) return false;
+      if (!parse_pattern(v, cl)) return p.fail("--test-pattern " + v + ": not N or NxWxH");
+    } else if (a == "--fps") {
+      if (fps_seen) return p.fail("--fps given twice");
+      fps_seen = true;
+      if (!parse_fps(p, a)) return false;
+    } else if (a == "--quiet") {
+      cl.quiet = true;
+    } else {
+      return p.fail("output: unknown option " + a);
+    }
+  }
+  if (cl.plugin.empty()) return p.fail("output: --plugin P.auo is missing");
+  if (cl.save.empty()) return p.fail("output: --save NAME is missing");
+  if (cl.frames_dir.empty() == !pattern_seen) return p.fail("output: give one of --frames DIR or --test-pattern N");
+  return true;
+}
+
+bool parse_config(Parser& p) {
+  CommandLine& cl = p.cl;
+  for (; p.at < p.args.size(); ++p.at) {
+    const std::string& a = p.args[p.at];
+    if (a == "--plugin") {
+      if (!p.value(a, cl.plugin)) return false;
+    } else if (a == "--filter") {
+      if (!p.value(a, cl.filter)) return false;
+    } else if (a == "--out") {
+      if (!p.value(a, cl.out)) return false;
+    } else {
+      return p.fail("config: unknown option " + a);
+    }
+  }
+  if (cl.plugin.empty() == cl.filter.empty()) return p.fail("config: give one of --plugin P.auo or --filter A.auf");
+  if (cl.out.empty()) return p.fail("config: --out REC is missing");
+  return true;
+}
+
+bool parse_lua(Parser& p) {
+  CommandLine& cl = p.cl;
+  for (; p.at < p.args.size(); ++p.at) {
+    const std::string& a = p.args[p.at];
+    if (a == "--image") {
+      if (!p.value(a, cl.image)) return false;
+    } else if (a == "--out") {
+      if (!p.value(a, cl.out)) return false;
+    } else if (a == "--lua-path") {
+      if (!p.value(a, cl.lua_path)) return false;
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      return p.fail("lua: unknown option " + a);
+    } else if (cl.script.empty()) {
+      cl.script = a;
+    } else {
+      return p.fail("lua: one script only (" + a + ")");
+    }
+  }
+  if (cl.script.empty()) return p.fail("lua: SCRIPT.lua is missing");
+  if (cl.image.empty()) return p.fail("lua: --image IN.png is missing");
+  return true;
+}
+
+}  // namespace
+
+const char* usage_text(Command c) {
+  switch (c) {
+    case CMD_INFO: return USAGE_INFO;
+    case CMD_AUDIO: return USAGE_AUDIO;
+    case CMD_OUTPUT: return USAGE_OUTPUT;
+    case CMD_CONFIG: return USAGE_CONFIG;
+    case CMD_LUA: return USAGE_LUA;
+    default: return USAGE_ALL;
+  }
+}
+
+bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+  out = CommandLine{};
+  error.clear();
+  if (args.empty()) {
+    error = "no command (plughost --help lists them)";
+    return false;
+  }
+  const std::string& c = args[0];
+  if (c == "--help" || c == "-h" || c == "help") {
+    out.command = CMD_HELP;
+    return true;
+  }
+  static const struct { const char* word; Command command; } commands[] = {
+      {"info", CMD_INFO}, {"audio", CMD_AUDIO}, {"output", CMD_OUTPUT}, {"config", CMD_CONFIG}, {"lua", CMD_LUA}};
+  for (const auto& k : commands)
+    if (c == k.word) out.command = k.command;
+  if (out.command == CMD_NONE) {
+    error = "unknown command " + c + " (plughost --help lists them)";
+    return false;
+  }
+  for (size_t i = 1; i < args.size(); ++i)
+    if (args[i] == "--help" || args[i] == "-h") {
+      out.help = true;
+      return true;
+    }
+  Parser p{args, 1, out, error};
+  switch (out.command) {
+    case CMD_INFO:
+      if (args.size() != 2) return p.fail("info: give exactly one FILE.auf or FILE.auo");
+      out.plugin = args[1];
+      return true;
+    case CMD_AUDIO: return parse_audio(p);
+    case CMD_OUTPUT: return parse_output(p);
+    case CMD_CONFIG: return parse_config(p);
+    case CMD_LUA: return parse_lua(p);
+    default: return false;
+  }
+}

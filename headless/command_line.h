@@ -1,0 +1,48 @@
+// plughost's command line: which command, and its options, checked for
+// form only (files are opened later by the command itself). The words are
+// fixed in the usage texts below; the program prints them for --help.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "block_plan.h"
+
+enum Command { CMD_NONE, CMD_HELP, CMD_INFO, CMD_AUDIO, CMD_OUTPUT, CMD_CONFIG, CMD_LUA };
+
+struct IndexValue {
+  int index;
+  int value;
+};
+
+// One filter object of an audio chain: every option after its --filter.
+struct FilterSpec {
+  std::string path;
+  std::vector<IndexValue> tracks, checks;
+  std::string project_in, project_out;
+};
+
+struct CommandLine {
+  Command command = CMD_NONE;
+  bool help = false;              // "<command> --help"
+  bool quiet = false;
+  FrameRate fps;
+  // info
+  std::string plugin;             // info's FILE, output's and config's --plugin
+  // audio
+  std::string in, out;            // also config's --out, lua's --image/--out as image, out
+  std::vector<FilterSpec> filters;
+  // output
+  std::string save, frames_dir, config;
+  int pattern_frames = 0, pattern_w = 640, pattern_h = 360;  // --test-pattern N[xWxH]
+  // config
+  std::string filter;             // config --filter
+  // lua
+  std::string script, image, lua_path;
+};
+
+// Parses args (without the program name). On failure gives one line for the
+// user in error and answers false.
+bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, std::string& error);
+
+// The usage text of a command (CMD_HELP or CMD_NONE: the whole program's).
+const char* usage_text(Command c);

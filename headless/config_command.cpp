@@ -1,0 +1,97 @@
+// plughost config: the settings dialog of an output plug-in (func_config,
+// modal inside the call) or the settings window of a filter object (shown
+// until the user closes it), then the record saved. Needs a display.
+#include <windows.h>
+
+#include "commands.h"
+#include "filter_host.h"
+#include "host_files.h"
+#include "output_host.h"
+#include "plugin_loading.h"
+
+namespace {
+
+WNDPROC host_window_proc = nullptr;
+
+// The editor hides a filter window on close rather than destroying it;
+// the object lives on and its record is saved afterwards.
+LRESULT CALLBACK close_hides(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CLOSE) {
+    ShowWindow(hwnd, SW_HIDE);
+    return 0;
+  }
+  return CallWindowProcA(host_window_proc, hwnd, m, wp, lp);
+}
+
+HWND owner_window() {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "PlughostOwner";
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, "PlughostOwner", "plughost", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 320, 200,
+                         nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+int config_output(const CommandLine& cl) {
+  std::string error;
+  PluginDll dll;
+  if (!load_output_plugin(dll, cl.plugin, error)) return fail(error);
+  OUTPUT_PLUGIN_TABLE* t = output_table(dll);
+  int status = 0;
+  HWND owner = nullptr;
+  if (!t->func_config) status = fail(cl.plugin + ": has no settings dialog");
+  else if (!t->func_config_get) status = fail(cl.plugin + ": keeps no settings record");
+  else if (!(owner = owner_window())) status = fail("cannot make a window (is there a display?)");
+  else if (!output_config(dll, owner)) status = fail(cl.plugin + ": settings dialog cancelled or failed; nothing saved");
+  else {
+    std::vector<uint8_t> rec = output_config_get(dll);
+    if (rec.empty()) status = fail(cl.plugin + ": gave an empty settings record");
+    else if (!write_whole_file(cl.out, rec, error)) status = fail(error);
+    else printf("%s: %u bytes\n", cl.out.c_str(), static_cast<unsigned>(rec.size()));
+  }
+  if (owner) DestroyWindow(owner);
+  unload_plugin(dll);
+  return status;
+}
+
+int config_filter(const CommandLine& cl) {
+  std::string error;
+  PluginDll dll;
+  if (!load_audio_filter(dll, cl.filter, error)) return fail(error);
+  const FILTER* table = static_cast<const FILTER*>(dll.table);
+  if (!table->func_project_save) {
+    unload_plugin(dll);
+    return fail(cl.filter + ": keeps no project record, so there is nothing to save");
+  }
+  FilterObject obj;
+  int status = 0;
+  if (!create_filter_object(obj, dll)) {
+    status = fail("cannot make the filter's window (is there a display?)");
+  } else if (!filter_init(obj)) {
+    status = fail(cl.filter + ": func_init failed");
+  } else {
+    filter_send_message(obj, WM_FILTER_INIT, 0, 0);
+    host_window_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(obj.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(close_hides)));
+    ShowWindow(obj.window, SW_SHOW);
+    MSG msg;
+    while (IsWindow(obj.window) && IsWindowVisible(obj.window) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    ProjectBytes rec = filter_project_save(obj);
+    if (!rec.ok) status = fail(cl.filter + ": gave no project record");
+    else if (!write_whole_file(cl.out, rec.data, error)) status = fail(error);
+    else printf("%s: %u bytes\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()));
+    filter_send_message(obj, WM_FILTER_EXIT, 0, 0);
+    filter_exit(obj);
+  }
+  destroy_filter_object(obj);
+  unload_plugin(dll);
+  return status;
+}
+
+}  // namespace
+
+int run_config(const CommandLine& cl) { return cl.plugin.empty() ? config_filter(cl) : config_output(cl); }

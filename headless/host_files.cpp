@@ -1,0 +1,141 @@
+// Every file call of the commands, on the Windows side. Paths go through
+// the test host's host_path, the same mapping its plug-in loader uses.
+#include "host_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "plugin_dll.h"
+
+namespace {
+
+bool has_image_extension(const char* name) {
+  static const char* const exts[] = {".png", ".bmp", ".jpg", ".jpeg", ".tga", ".gif", ".pnm", ".ppm", ".pgm", ".psd"};
+  const char* dot = strrchr(name, '.');
+  if (!dot) return false;
+  for (const char* e : exts)
+    if (_stricmp(dot, e) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+bool file_exists(const std::string& path) {
+  DWORD a = GetFileAttributesA(host_path(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool is_directory(const std::string& path) {
+  DWORD a = GetFileAttributesA(host_path(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+FILE* open_input(const std::string& path, std::string& error) {
+  if (!file_exists(path)) {
+    error = path + ": no such file";
+    return nullptr;
+  }
+  FILE* f = fopen(host_path(path).c_str(), "rb");
+  if (!f) error = path + ": cannot open it";
+  return f;
+}
+
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::string& error, size_t max_bytes) {
+  out.clear();
+  FILE* f = open_input(path, error);
+  if (!f) return false;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
+    if (out.size() + n > max_bytes) {
+      fclose(f);
+      error = path + ": too large";
+      return false;
+    }
+    out.insert(out.end(), buf, buf + n);
+  }
+  bool ok = !ferror(f);
+  fclose(f);
+  if (!ok) error = path + ": read error";
+  return ok;
+}
+
+OutputFile::~OutputFile() { discard_output(*this); }
+
+bool begin_output(OutputFile& o, const std::string& path, std::string& error) {
+  discard_output(o);
+  o.path = path;
+  o.temp = path + ".part";
+  o.f = fopen(host_path(o.temp).c_str(), "wb");
+  if (!o.f) {
+    error = path + ": cannot write there";
+    return false;
+  }
+  setvbuf(o.f, nullptr, _IOFBF, 1 << 20);
+  return true;
+}
+
+bool commit_output(OutputFile& o, std::string& error) {
+  if (!o.f) return false;
+  bool ok = fflush(o.f) == 0 && !ferror(o.f);
+  ok = fclose(o.f) == 0 && ok;
+  o.f = nullptr;
+  if (ok && MoveFileExA(host_path(o.temp).c_str(), host_path(o.path).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+    o.temp.clear();
+    return true;
+  }
+  error = o.path + (ok ? ": cannot rename the finished file into place" : ": write error (disk full?)");
+  DeleteFileA(host_path(o.temp).c_str());
+  o.temp.clear();
+  return false;
+}
+
+void discard_output(OutputFile& o) {
+  if (o.f) fclose(o.f);
+  o.f = nullptr;
+  if (!o.temp.empty()) DeleteFileA(host_path(o.temp).c_str());
+  o.temp.clear();
+}
+
+bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  OutputFile o;
+  if (!begin_output(o, path, error)) return false;
+  if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), o.f) != bytes.size()) {
+    error = path + ": write error";
+    return false;
+  }
+  return commit_output(o, error);
+}
+
+bool list_images(const std::string& dir, std::vector<std::string>& out, std::string& error) {
+  out.clear();
+  if (!is_directory(dir)) {
+    error = dir + ": no such folder";
+    return false;
+  }
+  std::string base = host_path(dir);
+  if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((base + "*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && has_image_extension(fd.cFileName))
+        out.push_back(fd.cFileName);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  std::sort(out.begin(), out.end());
+  for (std::string& name : out) name = base + name;
+  if (out.empty()) error = dir + ": no image files in it";
+  return !out.empty();
+}
+
+std::string program_folder() {
+  char buf[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+  std::string p(buf, n < sizeof buf ? n : 0);
+  size_t cut = p.find_last_of("\\/");
+  return cut == std::string::npos ? "." : p.substr(0, cut);
+}

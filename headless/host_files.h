@@ -1,0 +1,42 @@
+// Files as the commands use them (Windows side): paths as the user wrote
+// them (Windows paths, or /unix paths that Wine maps to Z:), whole small
+// files read at once, and outputs written under a temporary name and
+// renamed into place only once complete, so no half-written file is left.
+#pragma once
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+bool file_exists(const std::string& path);
+bool is_directory(const std::string& path);
+
+// Opens path for binary reading; null with error set ("X: no such file").
+FILE* open_input(const std::string& path, std::string& error);
+
+// A small file (records, scripts) read whole; at most max_bytes.
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::string& error,
+                     size_t max_bytes = 64u << 20);
+
+// An output in progress: written to path + ".part", renamed over path by
+// commit_output, removed by discard_output (and by the destructor when
+// neither ran, so an early return cleans up).
+struct OutputFile {
+  std::string path, temp;
+  FILE* f = nullptr;
+  ~OutputFile();
+};
+bool begin_output(OutputFile& o, const std::string& path, std::string& error);
+bool commit_output(OutputFile& o, std::string& error);
+void discard_output(OutputFile& o);
+
+// The whole of bytes written to path the same way.
+bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+
+// The names of the image files in dir (by extension), sorted by name,
+// each joined to dir.
+bool list_images(const std::string& dir, std::vector<std::string>& out, std::string& error);
+
+// The folder plughost.exe is in, without a trailing separator.
+std::string program_folder();

@@ -1,0 +1,51 @@
+// plughost info: loads a plug-in as the editor does and prints its table.
+#include <string.h>
+
+#include "commands.h"
+#include "filter_host.h"
+#include "output_host.h"
+#include "plugin_loading.h"
+
+namespace {
+
+bool ends_with(const std::string& s, const char* tail) {
+  size_t n = strlen(tail);
+  return s.size() >= n && _stricmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+int info_filter(const std::string& path) {
+  PluginDll dll;
+  std::string error;
+  if (!load_audio_filter(dll, path, error)) return fail(error);
+  const FILTER* t = static_cast<const FILTER*>(dll.table);
+  printf("audio filter %s\n  flag 0x%x\n", filter_text(t->name).c_str(), t->flag);
+  for (int i = 0; i < t->track_n; ++i)
+    printf("  track %d %s default %d range %d..%d\n", i, filter_text(t->track_name[i]).c_str(), t->track_default[i],
+           t->track_s[i], t->track_e[i]);
+  for (int i = 0; i < t->check_n; ++i)
+    printf("  check %d %s default %d\n", i, filter_text(t->check_name[i]).c_str(), t->check_default[i]);
+  printf("  project record: %s\n", t->func_project_save ? "yes" : "no");
+  unload_plugin(dll);
+  return 0;
+}
+
+int info_output(const std::string& path) {
+  PluginDll dll;
+  std::string error;
+  if (!load_output_plugin(dll, path, error)) return fail(error);
+  const OUTPUT_PLUGIN_TABLE* t = output_table(dll);
+  printf("output %s\n  files %s\n", filter_text(t->name).c_str(), filter_text(t->filefilter).c_str());
+  printf("  settings dialog: %s\n", t->func_config ? "yes" : "no");
+  std::vector<uint8_t> rec = output_config_get(dll);
+  printf("  settings record: %u bytes\n", static_cast<unsigned>(rec.size()));
+  unload_plugin(dll);
+  return 0;
+}
+
+}  // namespace
+
+int run_info(const CommandLine& cl) {
+  if (ends_with(cl.plugin, ".auf")) return info_filter(cl.plugin);
+  if (ends_with(cl.plugin, ".auo")) return info_output(cl.plugin);
+  return fail(cl.plugin + ": not a filter (.auf) or output (.auo) plug-in by its name");
+}

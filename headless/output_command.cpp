@@ -1,0 +1,189 @@
+// plughost output: one output job through an output plug-in, as the editor
+// runs one: the settings record handed over first (func_config_set), then
+// one func_output call that pulls the frames. The frames are made as they
+// are asked for, from the folder's images or the test pattern, one buffer
+// at a time, valid until the plug-in's next call into the host.
+//
+// The test host's run_output_job takes every frame up front and reports
+// progress and abort requests only after the job; a terminal run needs
+// both while it runs, and a folder of many frames cannot be held at once,
+// so this file keeps its own job callbacks over the same 4-byte-stack call.
+#include <windows.h>
+
+#include <string.h>
+
+#include "aligned_call.h"
+#include "commands.h"
+#include "console.h"
+#include "host_files.h"
+#include "host_frames.h"
+#include "output_host.h"
+#include "plugin_loading.h"
+
+namespace {
+
+// The running job: the callbacks carry no context, so it is module-wide,
+// as in the editor. One job at a time, on the main thread.
+struct Job {
+  const CommandLine* cl = nullptr;
+  std::vector<std::string> files;  // empty for the test pattern
+  int w = 0, h = 0, n = 0;
+  std::vector<uint8_t> frame;
+  std::string failure;             // set when a frame could not be made
+  Progress progress;
+};
+Job job;
+
+bool make_frame(int i) {
+  if (job.files.empty()) {
+    test_pattern_frame(i, job.n, job.w, job.h, job.frame);
+    return true;
+  }
+  std::string error;
+  FILE* f = open_input(job.files[i], error);
+  if (!f) {
+    job.failure = error;
+    return false;
+  }
+  Image img;
+  bool ok = image_read_file(f, img, error);
+  fclose(f);
+  if (!ok) {
+    job.failure = job.files[i] + ": " + error;
+    return false;
+  }
+  if (img.w != job.w || img.h != job.h) {
+    job.failure = job.files[i] + ": " + std::to_string(img.w) + "x" + std::to_string(img.h) +
+                  ", but the first frame is " + std::to_string(job.w) + "x" + std::to_string(job.h);
+    return false;
+  }
+  host_frame_from_image(img, job.frame);
+  return true;
+}
+
+void* __cdecl get_video(int frame) {
+  if (frame < 0 || frame >= job.n || !job.failure.empty() || !make_frame(frame)) return nullptr;
+  return job.frame.data();
+}
+
+void* __cdecl get_video_ex(int frame, DWORD format) {
+  return format == 0 ? get_video(frame) : nullptr;  // only the editor's own 24-bit frames
+}
+
+void* __cdecl get_audio(int, int, int* read) {
+  if (read) *read = 0;
+  return nullptr;
+}
+
+BOOL __cdecl is_abort() { return interrupted() || !job.failure.empty(); }
+
+BOOL __cdecl rest_time_disp(int now, int total) {
+  job.progress.total = total;
+  progress_update(job.progress, now);
+  return TRUE;
+}
+
+int __cdecl get_flag(int) { return 0; }
+BOOL __cdecl update_preview() { return TRUE; }
+
+// The size of the first frame, and the others' readable headers, before the
+// plug-in starts writing.
+bool measure_frames(std::string& error) {
+  const CommandLine& cl = *job.cl;
+  if (cl.frames_dir.empty()) {
+    job.w = cl.pattern_w;
+    job.h = cl.pattern_h;
+    job.n = cl.pattern_frames;
+    return true;
+  }
+  if (!list_images(cl.frames_dir, job.files, error)) return false;
+  for (size_t i = 0; i < job.files.size(); ++i) {
+    FILE* f = open_input(job.files[i], error);
+    if (!f) return false;
+    int w = 0, h = 0;
+    bool ok = image_size_from_file(f, w, h);
+    fclose(f);
+    if (!ok) {
+      error = job.files[i] + ": not an image it can decode";
+      return false;
+    }
+    if (i == 0) {
+      job.w = w;
+      job.h = h;
+    }
+  }
+  job.n = static_cast<int>(job.files.size());
+  return true;
+}
+
+bool hand_settings(const PluginDll& dll, const std::string& path, std::string& error) {
+  std::vector<uint8_t> rec;
+  if (!read_whole_file(path, rec, error)) return false;
+  OUTPUT_PLUGIN_TABLE* t = output_table(dll);
+  if (!t->func_config_set) {
+    error = job.cl->plugin + ": keeps no settings record, so --config cannot be used";
+    return false;
+  }
+  std::vector<uint8_t> now = output_config_get(dll);
+  if (t->func_config_get && now.size() != rec.size()) {
+    error = path + ": " + std::to_string(rec.size()) + " bytes, but " + job.cl->plugin + "'s settings record is " +
+            std::to_string(now.size()) + " bytes";
+    return false;
+  }
+  if (output_config_set(dll, rec) != static_cast<int>(rec.size())) {
+    error = path + ": " + job.cl->plugin + " refused this settings record";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int run_output(const CommandLine& cl) {
+  std::string error;
+  job = Job{};
+  job.cl = &cl;
+  PluginDll dll;
+  if (!load_output_plugin(dll, cl.plugin, error)) return fail(error);
+  struct Unload {
+    PluginDll& d;
+    ~Unload() { unload_plugin(d); }
+  } unload{dll};
+  OUTPUT_PLUGIN_TABLE* t = output_table(dll);
+  if (!measure_frames(error)) return fail(error);
+  if (t->func_init && !plugin_call(t->func_init)) return fail(cl.plugin + ": func_init failed");
+  int status = 0;
+  if (!cl.config.empty() && !hand_settings(dll, cl.config, error)) {
+    status = fail(error);
+  } else {
+    OUTPUT_INFO oi;
+    memset(&oi, 0, sizeof oi);
+    oi.w = job.w;
+    oi.h = job.h;
+    oi.rate = static_cast<int>(cl.fps.num);
+    oi.scale = static_cast<int>(cl.fps.den);
+    oi.n = job.n;
+    oi.size = frame_stride(job.w) * job.h;
+    std::string savefile = host_path(cl.save);
+    std::vector<char> name(savefile.begin(), savefile.end());
+    name.resize(name.size() + 1, 0);
+    oi.savefile = name.data();
+    oi.func_get_video = get_video;
+    oi.func_get_audio = get_audio;
+    oi.func_is_abort = is_abort;
+    oi.func_rest_time_disp = rest_time_disp;
+    oi.func_get_flag = get_flag;
+    oi.func_update_preview = update_preview;
+    oi.func_get_video_ex = get_video_ex;
+    catch_interrupt();
+    progress_start(job.progress, "frames", job.n, cl.quiet);
+    BOOL ok = plugin_call(t->func_output, &oi);
+    progress_end(job.progress);
+    if (!job.failure.empty()) status = fail(job.failure + "; the job was aborted");
+    else if (interrupted()) status = fail("interrupted; the job was aborted");
+    else if (!ok) status = fail(cl.plugin + ": the output job failed");
+    else if (!cl.quiet) printf("%s: %d frames of %dx%d\n", cl.save.c_str(), job.n, job.w, job.h);
+  }
+  if (t->func_exit) plugin_call(t->func_exit);
+  return status;
+}

@@ -1,0 +1,64 @@
+#include "plugin_loading.h"
+
+#include <windows.h>
+
+#include "../sdk/host_output.h"
+#include "host_files.h"
+
+namespace {
+
+// Why load_plugin refused path: told apart by loading it again ourselves.
+std::string why_not(const std::string& path, const char* wanted_export, const char* kind) {
+  if (!file_exists(path)) return path + ": no such file";
+  HMODULE m = LoadLibraryA(host_path(path).c_str());
+  if (!m) return path + ": cannot load it as a 32-bit DLL (error " + std::to_string(GetLastError()) + ")";
+  bool has_filter = GetProcAddress(m, "GetFilterTable") != nullptr;
+  bool has_output = GetProcAddress(m, "GetOutputPluginTable") != nullptr;
+  bool has_wanted = GetProcAddress(m, wanted_export) != nullptr;
+  FreeLibrary(m);
+  if (has_wanted) return path + ": its " + wanted_export + " answered no table";
+  if (has_filter) return path + ": a filter plug-in, not " + kind;
+  if (has_output) return path + ": an output plug-in, not " + kind;
+  return path + ": not " + kind + " (no " + wanted_export + ")";
+}
+
+bool strings_there(int n, LPSTR* names) {
+  if (!names) return false;
+  for (int i = 0; i < n; ++i)
+    if (!names[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool load_audio_filter(PluginDll& dll, const std::string& path, std::string& error) {
+  if (!load_plugin(dll, path, "GetFilterTable")) {
+    error = why_not(path, "GetFilterTable", "an audio filter");
+    return false;
+  }
+  const FILTER* t = static_cast<const FILTER*>(dll.table);
+  const char* bad = nullptr;
+  if (!(t->flag & FILTER_FLAG_AUDIO_FILTER)) bad = "a video filter, not an audio filter";
+  else if (!t->func_proc) bad = "its table has no func_proc";
+  else if (t->track_n < 0 || t->track_n > 256 || t->check_n < 0 || t->check_n > 256) bad = "its table's counts are out of range";
+  else if (t->track_n && (!strings_there(t->track_n, t->track_name) || !t->track_default || !t->track_s || !t->track_e))
+    bad = "its table lacks track bar arrays";
+  else if (t->check_n && (!strings_there(t->check_n, t->check_name) || !t->check_default))
+    bad = "its table lacks check box arrays";
+  if (!bad) return true;
+  error = path + ": " + bad;
+  unload_plugin(dll);
+  return false;
+}
+
+bool load_output_plugin(PluginDll& dll, const std::string& path, std::string& error) {
+  if (!load_plugin(dll, path, "GetOutputPluginTable")) {
+    error = why_not(path, "GetOutputPluginTable", "an output plug-in");
+    return false;
+  }
+  const OUTPUT_PLUGIN_TABLE* t = static_cast<const OUTPUT_PLUGIN_TABLE*>(dll.table);
+  if (t->func_output) return true;
+  error = path + ": its table has no func_output";
+  unload_plugin(dll);
+  return false;
+}
