@@ -7,15 +7,21 @@ add_link_options(-static-libgcc -static-libstdc++)
 # dist/ collects the deliverables.
 set(DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
 
-# host_plugin(target SUFFIX .auf DEF file.def SOURCES ...): one deliverable DLL
-# named as the host expects, exports fixed by its .def file.
+include(${CMAKE_CURRENT_LIST_DIR}/version_resource.cmake)
+
+# host_plugin(target SUFFIX .auf DEF file.def SOURCES ... [DESCRIPTION text]):
+# one deliverable DLL named as the host expects, exports fixed by its .def
+# file, with a version resource (see version_resource.cmake).
 function(host_plugin target)
-  cmake_parse_arguments(P "" "SUFFIX;DEF;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "SUFFIX;DEF;OUTPUT_NAME;DESCRIPTION" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${P_SOURCES} ${P_DEF})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ${P_SUFFIX})
+  set(file_name ${target}${P_SUFFIX})
   if(P_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_OUTPUT_NAME})
+    set(file_name ${P_OUTPUT_NAME}${P_SUFFIX})
   endif()
+  add_version_resource(${target} FILENAME ${file_name} DESCRIPTION "${P_DESCRIPTION}")
   target_link_libraries(${target} PRIVATE ${P_LIBS})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DIST_DIR}
