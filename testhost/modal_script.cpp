@@ -1,22 +1,239 @@
 #include "modal_script.h"
 
+#include <stdio.h>
+#include <string.h>
+
+#include <deque>
+#include <map>
+
+#include "aligned_call.h"
 #include "host_failure.h"
 #include "modal_watch.h"
 
-// Not written yet: every entry fails the test loudly rather than pretend.
+// Module-wide, host thread only. A window is a plug-in's modal window when
+// it was made (seen by the CBT hook) during the outermost plug-in call now
+// running, is top-level, visible and not the host's; each such window is
+// handed to one queued action or, with none queued, failed and closed.
 namespace {
-[[noreturn]] void not_yet(const char* what) { host_fatal(std::string(what) + ": not yet implemented"); }
+
+constexpr UINT tick_ms = 25;
+constexpr DWORD overdue_ms = 3000;  // open this long after its action: stuck
+constexpr DWORD force_ms = 1000;    // closed by the host and still there
+const char host_prop[] = "testhost.own";
+
+struct Handled {
+  DWORD since;      // when it was handed over or closed
+  bool by_action;   // false: the host closed it
+  bool overdue;     // already failed for staying open
+};
+
+std::deque<std::function<void(HWND)>> queue;
+std::map<HWND, unsigned> made;  // window -> creation number
+std::map<HWND, Handled> handled;
+unsigned made_count = 0, call_epoch = 0;
+int actions_run = 0;
+std::vector<std::string> failures;
+UINT_PTR timer = 0;
+HHOOK cbt = nullptr;
+
+void fail(const std::string& what) {
+  failures.push_back(what);
+  host_fail(what);
+}
+
+std::string window_text(HWND h) {
+  int n = GetWindowTextLengthA(h);
+  std::string s(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+  int got = GetWindowTextA(h, &s[0], static_cast<int>(s.size()));
+  s.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return s;
+}
+
+std::string class_name(HWND h) {
+  char c[128] = "";
+  GetClassNameA(h, c, sizeof c);
+  return c;
+}
+
+std::string describe(HWND h) {
+  ModalWindow w = modal_read(h);
+  std::string s = "\"" + w.caption + "\" (" + w.cls + ")";
+  for (const ModalControl& c : w.controls)
+    if (!c.text.empty()) s += " [" + c.text + "]";
+  return s;
+}
+
+void force_close(HWND h) {
+  std::string cls = class_name(h);
+  if (cls == "#32770") EndDialog(h, IDCANCEL);
+  else if (cls == "#32768") EndMenu();
+  else PostMessageA(h, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK on_cbt(int code, WPARAM wp, LPARAM lp) {
+  HWND h = reinterpret_cast<HWND>(wp);
+  if (code == HCBT_CREATEWND) made[h] = ++made_count;
+  else if (code == HCBT_DESTROYWND) {
+    made.erase(h);
+    handled.erase(h);
+  }
+  return CallNextHookEx(cbt, code, wp, lp);
+}
+
+bool is_candidate(HWND h) {
+  auto m = made.find(h);
+  return m != made.end() && m->second > call_epoch && !handled.count(h) && IsWindowVisible(h) &&
+         !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD) && !GetPropA(h, host_prop) &&
+         class_name(h) != "tooltips_class32";
+}
+
+BOOL CALLBACK newest(HWND h, LPARAM lp) {
+  auto* best = reinterpret_cast<HWND*>(lp);
+  if (is_candidate(h) && (!*best || made[h] > made[*best])) *best = h;
+  return TRUE;
+}
+
+void check_overdue(DWORD now) {
+  std::vector<HWND> stuck, lingering;
+  for (auto& [h, e] : handled) {
+    if (!IsWindow(h) || !IsWindowVisible(h)) continue;
+    if (e.by_action && !e.overdue && now - e.since > overdue_ms) stuck.push_back(h);
+    else if ((!e.by_action || e.overdue) && now - e.since > force_ms) lingering.push_back(h);
+  }
+  for (HWND h : stuck) {
+    handled[h].overdue = true;
+    handled[h].since = now;
+    fail("modal window " + describe(h) + " still open 3 s after its action ran; closed by the host");
+    force_close(h);
+  }
+  for (HWND h : lingering) DestroyWindow(h);  // ignored the close
+}
+
+// Runs inside whichever message loop is pumping on the host thread.
+void CALLBACK on_tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!current_plugin_call()) return;  // no plug-in can be in a loop of its own
+  DWORD now = GetTickCount();
+  check_overdue(now);
+  HWND h = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), newest, reinterpret_cast<LPARAM>(&h));
+  if (!h) return;
+  if (queue.empty()) {
+    handled[h] = Handled{now, false, false};
+    fail("unexpected modal window " + describe(h) + " during " + current_plugin_call()->what +
+         "; closed by the host");
+    force_close(h);
+    return;
+  }
+  handled[h] = Handled{now, true, false};
+  std::function<void(HWND)> action = std::move(queue.front());
+  queue.pop_front();
+  ++actions_run;
+  action(h);  // may nest: host calls, further modal loops and ticks
+}
+
+HWND control(HWND dlg, int id, const char* what) {
+  HWND c = GetDlgItem(dlg, id);
+  char msg[128];
+  if (!c) snprintf(msg, sizeof msg, "%s: no control %d in the window", what, id);
+  else if (!IsWindowEnabled(c)) snprintf(msg, sizeof msg, "%s: control %d is disabled", what, id);
+  else if (!IsWindowVisible(c)) snprintf(msg, sizeof msg, "%s: control %d is hidden", what, id);
+  else return c;
+  fail(msg);
+  return nullptr;
+}
+
 }  // namespace
 
-void modal_watch_arm() {}
-void modal_expect(std::function<void(HWND)>) { not_yet("modal_expect"); }
-ModalReport modal_finish() { not_yet("modal_finish"); }
-ModalWindow modal_read(HWND) { not_yet("modal_read"); }
-const ModalControl* modal_find_text(const ModalWindow&, const std::string&) { not_yet("modal_find_text"); }
-const ModalControl* modal_find_id(const ModalWindow&, int) { not_yet("modal_find_id"); }
-void modal_set_text(HWND, int, const std::string&) { not_yet("modal_set_text"); }
-void modal_set_check(HWND, int, bool) { not_yet("modal_set_check"); }
-void modal_press(HWND, int) { not_yet("modal_press"); }
-void modal_close(HWND) { not_yet("modal_close"); }
-void modal_key(HWND, UINT) { not_yet("modal_key"); }
-void modal_mark_host_window(HWND) {}
+void modal_watch_arm() {
+  if (!cbt) cbt = SetWindowsHookExA(WH_CBT, on_cbt, nullptr, GetCurrentThreadId());
+  if (!timer) timer = SetTimer(nullptr, 0, tick_ms, on_tick);
+  if (!current_plugin_call()) call_epoch = made_count;  // an outermost call begins
+}
+
+void modal_mark_host_window(HWND hwnd) { SetPropA(hwnd, host_prop, reinterpret_cast<HANDLE>(1)); }
+
+void modal_expect(std::function<void(HWND)> action) {
+  modal_watch_arm();
+  queue.push_back(std::move(action));
+}
+
+ModalReport modal_finish() {
+  if (!queue.empty()) {
+    char msg[96];
+    snprintf(msg, sizeof msg, "%u queued modal action(s) never ran: no modal window appeared",
+             static_cast<unsigned>(queue.size()));
+    fail(msg);
+    queue.clear();
+  }
+  ModalReport r;
+  r.actions_run = actions_run;
+  r.failures.swap(failures);
+  actions_run = 0;
+  return r;
+}
+
+ModalWindow modal_read(HWND hwnd) {
+  ModalWindow w;
+  w.hwnd = hwnd;
+  w.caption = window_text(hwnd);
+  w.cls = class_name(hwnd);
+  w.style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  w.ex_style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
+  GetWindowRect(hwnd, &w.window);
+  GetClientRect(hwnd, &w.client);
+  for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    ModalControl mc;
+    mc.hwnd = c;
+    mc.id = GetDlgCtrlID(c);
+    mc.cls = class_name(c);
+    mc.text = window_text(c);
+    mc.style = static_cast<DWORD>(GetWindowLongA(c, GWL_STYLE));
+    mc.ex_style = static_cast<DWORD>(GetWindowLongA(c, GWL_EXSTYLE));
+    GetWindowRect(c, &mc.rect);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&mc.rect), 2);
+    w.controls.push_back(mc);
+  }
+  return w;
+}
+
+const ModalControl* modal_find_text(const ModalWindow& w, const std::string& text) {
+  for (const ModalControl& c : w.controls)
+    if (c.text == text) return &c;
+  return nullptr;
+}
+
+const ModalControl* modal_find_id(const ModalWindow& w, int id) {
+  for (const ModalControl& c : w.controls)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+void modal_set_text(HWND dlg, int id, const std::string& bytes) {
+  if (HWND c = control(dlg, id, "modal_set_text")) SetWindowTextA(c, bytes.c_str());
+}
+
+void modal_press(HWND dlg, int id) {
+  if (HWND c = control(dlg, id, "modal_press")) SendMessageA(c, BM_CLICK, 0, 0);
+}
+
+void modal_set_check(HWND dlg, int id, bool on) {
+  HWND c = control(dlg, id, "modal_set_check");
+  if (!c) return;
+  if ((SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED) != on) SendMessageA(c, BM_CLICK, 0, 0);
+  if ((SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED) != on) {
+    char msg[96];
+    snprintf(msg, sizeof msg, "modal_set_check: control %d did not change when clicked", id);
+    fail(msg);
+  }
+}
+
+void modal_close(HWND dlg) { SendMessageA(dlg, WM_CLOSE, 0, 0); }
+
+// Posted to the focus, so the window's own loop (IsDialogMessage) sees it
+// after the action returns, as it would a key the user pressed.
+void modal_key(HWND dlg, UINT vk) {
+  HWND to = GetFocus();
+  if (!to || (to != dlg && !IsChild(dlg, to))) to = dlg;
+  PostMessageA(to, WM_KEYDOWN, vk, 1);
+  PostMessageA(to, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+}

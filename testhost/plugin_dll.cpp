@@ -15,7 +15,7 @@ bool load_plugin(PluginDll& dll, const std::string& path, const char* export_nam
   HMODULE m = LoadLibraryA(host_path(path).c_str());
   if (!m) return false;
   FARPROC get_table = GetProcAddress(m, export_name);
-  void* table = get_table ? reinterpret_cast<void*>(plugin_call(get_table)) : nullptr;
+  void* table = get_table ? reinterpret_cast<void*>(plugin_call_as(export_name, get_table)) : nullptr;
   if (!table) {
     FreeLibrary(m);
     return false;

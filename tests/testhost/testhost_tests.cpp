@@ -83,7 +83,7 @@ TEST_F(FilterHost, ProcGetsTheBlockOnAFourByteStackAndTheHostServices) {
   EXPECT_EQ(*probe_var<int>(dll, "probe_audio_rate"), 48000);
   EXPECT_EQ(host_script.last_editp, obj.editp);
   EXPECT_STREQ(probe_var<char>(dll, "probe_load_name"), "Z:\\fx\\chosen.dll");
-  EXPECT_EQ(host_script.load_filter, "VST (*.dll)");
+  EXPECT_EQ(host_script.load_filter, std::string("VST (*.dll)\0*.dll", 17));
 
   host_script.load_chosen = FALSE;  // the user cancels
   ASSERT_TRUE(filter_proc_audio(obj, audio, 3, 2, 0));
