@@ -199,14 +199,19 @@ TEST_F(GainPanHost, AChangeRampsOverOneBlockAndTheOldProcessAdds) {
 
 // --- the editor -------------------------------------------------------------
 
-HWND make_host_window() {
+// One host window for the whole run, never destroyed: under Wine without a
+// window manager, taking a shown top-level window down waits 2 s.
+HWND host_window() {
+  static HWND window = nullptr;
+  if (window) return window;
   WNDCLASSA wc = {};
   wc.lpfnWndProc = DefWindowProcA;
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "GainPanTestHost";
   RegisterClassA(&wc);
-  return CreateWindowExA(0, "GainPanTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 300, nullptr,
-                         nullptr, wc.hInstance, nullptr);
+  window = CreateWindowExA(0, "GainPanTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 300, nullptr,
+                           nullptr, wc.hInstance, nullptr);
+  return window;
 }
 
 void pump() {
@@ -240,7 +245,7 @@ TEST_F(GainPanHost, EditorSlidersFollowAndDriveTheParametersAndTheMeterMoves) {
   AEffect* e = make();
   ASSERT_NE(e, nullptr);
   start(e);
-  HWND host = make_host_window();
+  HWND host = host_window();
   ASSERT_NE(host, nullptr);
 
   ERect* rect = nullptr;
@@ -308,13 +313,12 @@ TEST_F(GainPanHost, EditorSlidersFollowAndDriveTheParametersAndTheMeterMoves) {
 
   EXPECT_EQ(dispatch(e, effEditClose), 1);
   EXPECT_FALSE(IsWindow(editor));
-  DestroyWindow(host);
 }
 
 TEST_F(GainPanHost, ClosingTheEffectTakesItsEditorAndTheDllCanComeBack) {
   AEffect* e = make();
   ASSERT_NE(e, nullptr);
-  HWND host = make_host_window();
+  HWND host = host_window();
   ASSERT_EQ(dispatch(e, effEditOpen, 0, 0, host), 1);
   HWND editor = FindWindowExA(host, nullptr, "GainPanEditor", nullptr);
   ASSERT_TRUE(IsWindow(editor));
@@ -333,7 +337,6 @@ TEST_F(GainPanHost, ClosingTheEffectTakesItsEditorAndTheDllCanComeBack) {
   SendMessageA(editor, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 0),
                reinterpret_cast<LPARAM>(FindWindowExA(editor, nullptr, TRACKBAR_CLASSA, nullptr)));
   dispatch(e, effEditClose);
-  DestroyWindow(host);
 }
 
 }  // namespace
