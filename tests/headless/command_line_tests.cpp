@@ -1,0 +1,121 @@
+// plughost's command line: each command's main forms, options belonging to
+// the filter before them, and the mistakes it answers with one line.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "command_line.h"
+
+namespace {
+
+std::vector<std::string> words(const char* line) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+CommandLine parsed(const char* line) {
+  CommandLine cl;
+  std::string error;
+  EXPECT_TRUE(parse_command_line(words(line), cl, error)) << line << ": " << error;
+  return cl;
+}
+
+TEST(CommandLine, AudioChainWithOptionsPerFilter) {
+  CommandLine cl = parsed(
+      "audio --in a.wav --out b.wav --fps 30000/1001 --quiet --filter x.auf --track 0=3 --check 0=0 "
+      "--project-in r1 --filter y.auf --filter x.auf --track 1=-5 --project-out r3");
+  EXPECT_EQ(cl.command, CMD_AUDIO);
+  EXPECT_EQ(cl.in, "a.wav");
+  EXPECT_EQ(cl.out, "b.wav");
+  EXPECT_EQ(cl.fps.num, 30000u);
+  EXPECT_EQ(cl.fps.den, 1001u);
+  EXPECT_TRUE(cl.quiet);
+  ASSERT_EQ(cl.filters.size(), 3u);
+  EXPECT_EQ(cl.filters[0].path, "x.auf");
+  ASSERT_EQ(cl.filters[0].tracks.size(), 1u);
+  EXPECT_EQ(cl.filters[0].tracks[0].index, 0);
+  EXPECT_EQ(cl.filters[0].tracks[0].value, 3);
+  ASSERT_EQ(cl.filters[0].checks.size(), 1u);
+  EXPECT_EQ(cl.filters[0].checks[0].value, 0);
+  EXPECT_EQ(cl.filters[0].project_in, "r1");
+  EXPECT_TRUE(cl.filters[1].tracks.empty());
+  EXPECT_EQ(cl.filters[2].path, "x.auf");
+  EXPECT_EQ(cl.filters[2].tracks[0].index, 1);
+  EXPECT_EQ(cl.filters[2].tracks[0].value, -5);
+  EXPECT_EQ(cl.filters[2].project_out, "r3");
+  EXPECT_EQ(parsed("audio --in a --out b --filter f").fps.num, 30u);
+}
+
+TEST(CommandLine, OutputConfigLuaInfoHelp) {
+  CommandLine o = parsed("output --plugin p.auo --save out.png --test-pattern 60x320x240 --config c.rec --fps 24");
+  EXPECT_EQ(o.command, CMD_OUTPUT);
+  EXPECT_EQ(o.pattern_frames, 60);
+  EXPECT_EQ(o.pattern_w, 320);
+  EXPECT_EQ(o.pattern_h, 240);
+  EXPECT_EQ(o.config, "c.rec");
+  EXPECT_EQ(o.fps.num, 24u);
+  CommandLine d = parsed("output --plugin p.auo --save out.png --frames dir");
+  EXPECT_EQ(d.frames_dir, "dir");
+  EXPECT_EQ(parsed("output --plugin p --save s --test-pattern 5").pattern_w, 640);
+  EXPECT_EQ(parsed("config --filter f.auf --out r").filter, "f.auf");
+  EXPECT_EQ(parsed("config --plugin p.auo --out r").plugin, "p.auo");
+  CommandLine l = parsed("lua s.lua --image i.png --out o.png --lua-path d");
+  EXPECT_EQ(l.script, "s.lua");
+  EXPECT_EQ(l.image, "i.png");
+  EXPECT_EQ(l.lua_path, "d");
+  EXPECT_EQ(parsed("info x.auf").plugin, "x.auf");
+  EXPECT_EQ(parsed("--help").command, CMD_HELP);
+  CommandLine h = parsed("audio --help");
+  EXPECT_EQ(h.command, CMD_AUDIO);
+  EXPECT_TRUE(h.help);
+  EXPECT_NE(std::string(usage_text(CMD_AUDIO)).find("--project-in"), std::string::npos);
+}
+
+TEST(CommandLine, MistakesGetOneLineEach) {
+  struct Case {
+    const char* line;
+    const char* says;
+  } cases[] = {
+      {"", "no command"},
+      {"play x", "unknown command play"},
+      {"audio --out b --filter f", "--in IN.wav is missing"},
+      {"audio --in a --filter f", "--out OUT.wav is missing"},
+      {"audio --in a --out b", "no --filter"},
+      {"audio --in a --out b --track 0=1 --filter f", "give --filter first"},
+      {"audio --in a --out b --filter f --track 0", "not INDEX=VALUE"},
+      {"audio --in a --out b --filter f --track x=1", "not INDEX=VALUE"},
+      {"audio --in a --out b --filter f --track 0=99999999999", "not INDEX=VALUE"},
+      {"audio --in a --out b --filter f --track -1=2", "not INDEX=VALUE"},
+      {"audio --in a --out b --filter f --check", "--check needs a value"},
+      {"audio --in a --in c --out b --filter f", "--in given twice"},
+      {"audio --in a --out b --filter f --fps 0", "not a frame rate"},
+      {"audio --in a --out b --filter f --fps 30 --fps 25", "--fps given twice"},
+      {"audio --in a --out b --filter f --project-in r --project-in s", "--project-in given twice"},
+      {"audio --in a --out b --filter f --gain 3", "unknown option --gain"},
+      {"output --save s --test-pattern 3", "--plugin P.auo is missing"},
+      {"output --plugin p --test-pattern 3", "--save NAME is missing"},
+      {"output --plugin p --save s", "one of --frames DIR or --test-pattern"},
+      {"output --plugin p --save s --frames d --test-pattern 3", "one of --frames DIR or --test-pattern"},
+      {"output --plugin p --save s --test-pattern 3x0x5", "not N or NxWxH"},
+      {"output --plugin p --save s --test-pattern 3x20", "not N or NxWxH"},
+      {"config --out r", "one of --plugin P.auo or --filter"},
+      {"config --plugin p --filter f --out r", "one of --plugin P.auo or --filter"},
+      {"config --plugin p", "--out REC is missing"},
+      {"lua --image i", "SCRIPT.lua is missing"},
+      {"lua s.lua", "--image IN.png is missing"},
+      {"lua s.lua t.lua --image i", "one script only"},
+      {"info", "exactly one"},
+      {"info a b", "exactly one"},
+  };
+  for (const Case& c : cases) {
+    CommandLine cl;
+    std::string error;
+    EXPECT_FALSE(parse_command_line(words(c.line), cl, error)) << c.line;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.line << ": said \"" << error << "\"";
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.line;
+  }
+}
+
+}  // namespace
