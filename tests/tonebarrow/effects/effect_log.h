@@ -35,6 +35,7 @@ struct EffectCall {
   intptr_t answer;
   uint32_t thread;
   int32_t depth;
+  uintptr_t self;  // the AEffect the call was made on or for; 0 when none yet
 };
 
 // The effect hands each record to the program, which copies it; may be

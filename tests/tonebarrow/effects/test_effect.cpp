@@ -95,8 +95,8 @@ void leave() {
   TlsSetValue(depth_slot, reinterpret_cast<void*>(d - 1));
 }
 
-void record(int kind, int depth, int opcode = 0, int index = 0, intptr_t value = 0, const void* ptr = nullptr,
-            float opt = 0.0f, intptr_t answer = 0) {
+void record(const AEffect* self, int kind, int depth, int opcode = 0, int index = 0, intptr_t value = 0,
+            const void* ptr = nullptr, float opt = 0.0f, intptr_t answer = 0) {
   if (!log_append) return;
   EffectCall c;
   memset(&c, 0, sizeof c);
@@ -110,6 +110,7 @@ void record(int kind, int depth, int opcode = 0, int index = 0, intptr_t value =
   c.answer = answer;
   c.thread = GetCurrentThreadId();
   c.depth = depth;
+  c.self = reinterpret_cast<uintptr_t>(self);
   log_append(&c);
 }
 
@@ -118,7 +119,7 @@ VstIntPtr ask_host(audioMasterCallback host, AEffect* fx, int opcode, int index 
                    void* ptr = nullptr, float opt = 0.0f) {
   int d = enter();
   VstIntPtr answer = host(fx, opcode, index, value, ptr, opt);
-  record(call_host, d, opcode, index, value, ptr, opt, answer);
+  record(fx, call_host, d, opcode, index, value, ptr, opt, answer);
   leave();
   return answer;
 }
@@ -194,7 +195,7 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
   int d = enter();
   VstIntPtr answer = 0;
   // The record comes first so nested calls appear after their cause.
-  if (opcode != effEditOpen) record(call_dispatcher, d, opcode, index, value, ptr, opt);
+  if (opcode != effEditOpen) record(fx, call_dispatcher, d, opcode, index, value, ptr, opt);
   switch (opcode) {
     case effOpen:
       if (FX_ASK_IN_OPEN) {
@@ -227,7 +228,7 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
       break;
   }
   // effEditOpen is recorded after the child exists, with the child's handle.
-  if (opcode == effEditOpen) record(call_dispatcher, d, opcode, index, value, ptr, opt, answer);
+  if (opcode == effEditOpen) record(fx, call_dispatcher, d, opcode, index, value, ptr, opt, answer);
   leave();
   return answer;
 }
@@ -235,7 +236,7 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
 void __cdecl set_parameter(AEffect* fx, VstInt32 index, float value) {
   auto* in = reinterpret_cast<Instance*>(fx);
   int d = enter();
-  record(call_set_parameter, d, 0, index, 0, nullptr, value);
+  record(fx, call_set_parameter, d, 0, index, 0, nullptr, value);
   if (index >= 0 && index < FX_PARAMS && index < kParamSlots) in->params[index] = value;
   leave();
 }
@@ -244,7 +245,7 @@ float __cdecl get_parameter(AEffect* fx, VstInt32 index) {
   auto* in = reinterpret_cast<Instance*>(fx);
   int d = enter();
   float v = index >= 0 && index < FX_PARAMS && index < kParamSlots ? in->params[index] : -1.0f;
-  record(call_get_parameter, d, 0, index, 0, nullptr, v);
+  record(fx, call_get_parameter, d, 0, index, 0, nullptr, v);
   leave();
   return v;
 }
@@ -260,23 +261,23 @@ void run(float** inputs, float** outputs, VstInt32 frames) {
   if (process_tap) process_tap(FX_NAME, inputs, FX_INPUTS, outputs, FX_OUTPUTS, frames);
 }
 
-void __cdecl process_replacing(AEffect*, float** inputs, float** outputs, VstInt32 frames) {
+void __cdecl process_replacing(AEffect* fx, float** inputs, float** outputs, VstInt32 frames) {
   int d = enter();
-  record(call_process_replacing, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
+  record(fx, call_process_replacing, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
   run(inputs, outputs, frames);
   leave();
 }
 
 // The deprecated accumulating process: recorded, never expected.
-void __cdecl process_accumulating(AEffect*, float** inputs, float** outputs, VstInt32 frames) {
+void __cdecl process_accumulating(AEffect* fx, float** inputs, float** outputs, VstInt32 frames) {
   int d = enter();
-  record(call_process, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
+  record(fx, call_process, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
   leave();
 }
 
 AEffect* make_effect(audioMasterCallback host, int entry_kind) {
   int d = enter();
-  record(call_entry, d, entry_kind, 0, 0, reinterpret_cast<const void*>(host));
+  record(nullptr, call_entry, d, entry_kind, 0, 0, reinterpret_cast<const void*>(host));
   if (FX_ASK_IN_ENTRY) {
     ask_host(host, nullptr, audioMasterVersion);
     ask_host(host, nullptr, audioMasterCurrentId);
@@ -334,9 +335,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE inst, DWORD reason, void* reserved) {
         reinterpret_cast<void*>(GetProcAddress(program, EFFECT_LOG_APPEND)));
     process_tap = reinterpret_cast<EffectProcessTapFn>(
         reinterpret_cast<void*>(GetProcAddress(program, EFFECT_PROCESS_TAP)));
-    record(call_attach, 0);
+    record(nullptr, call_attach, 0);
   } else if (reason == DLL_PROCESS_DETACH && !reserved) {
-    record(call_detach, 0);
+    record(nullptr, call_detach, 0);
     if (depth_slot != TLS_OUT_OF_INDEXES) TlsFree(depth_slot);
   }
   return TRUE;
