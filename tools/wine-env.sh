@@ -9,6 +9,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 wineserver -p 2>/dev/null || true
+# No window manager runs on Xvfb: a managed top-level window that is hidden
+# or destroyed makes Wine wait 2 s for an answer that never comes, so every
+# dialog or message box a test closes would cost 2 s. Unmanaged, it is instant.
+if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  env LC_ALL=ja_JP.UTF-8 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
+fi
 # Start Wine's services now, detached: a service started by a test would
 # keep that test's output pipe open and ctest would wait on it forever.
 env LC_ALL=ja_JP.UTF-8 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
