@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# check_release.sh WORKDIR: packs the release archive from dist/ into WORKDIR
+# with tools/release.sh and checks what a user unpacks: the layout, the
+# Japanese readme (valid Shift-JIS, CR LF, its sections), the licence, and
+# that every DLL has a version resource naming this release and imports
+# only DLLs that Windows ships (and the editor's lua51.dll for the module).
+# Also checks that a missing piece stops the packing with one line.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$1
+rm -rf "$work" && mkdir -p "$work"
+version=$(tr -d ' \r\n' < "$root/VERSION")
+zipfile=$work/aviutl-plugins-$version.zip
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+# A dist/ without stillwick.auo: one line on stderr, non-zero, no archive.
+mkdir -p "$work/partial/gain_pan"
+for f in tonebarrow.auf crossmere.auf Kinmatch_Module.dll gain_pan/gain_pan.dll; do
+  [ -f "$root/dist/$f" ] && cp "$root/dist/$f" "$work/partial/$f"
+done
+if "$root/tools/release.sh" --dist "$work/partial" --out "$work/partial.zip" 2>"$work/err.txt" >/dev/null; then
+  bad "release.sh succeeded without stillwick.auo"
+fi
+[ "$(wc -l < "$work/err.txt")" = 1 ] && grep -q 'missing .*stillwick.auo' "$work/err.txt" ||
+  bad "release.sh's complaint is not one line naming the missing file: $(cat "$work/err.txt")"
+[ ! -e "$work/partial.zip" ] && [ -z "$(ls -A "$work" | grep '\.part$' || true)" ] || bad "a partial archive was left behind"
+
+"$root/tools/release.sh" --out "$zipfile" >/dev/null || { echo "FAIL: release.sh did not pack dist/"; exit 1; }
+
+want="Kinmatch_Module.dll
+LICENSE.txt
+README_en.txt
+crossmere.auf
+gain_pan/gain_pan.dll
+readme.txt
+stillwick.auo
+tonebarrow.auf"
+got=$(unzip -Z1 "$zipfile" | LC_ALL=C sort)
+[ "$got" = "$(printf '%s\n' "$want" | LC_ALL=C sort)" ] || bad "archive holds [$(echo $got)], want [$(echo $want)]"
+
+x=$work/unpacked
+mkdir -p "$x" && (cd "$x" && unzip -q "$zipfile")
+
+# Japanese readme: Shift-JIS (code page 932) through and through, every line
+# ended by CR LF, and the sections users look for.
+readme=$x/readme.txt
+if ! iconv -f CP932 -t UTF-8 "$readme" > "$work/readme.utf8" 2>/dev/null; then
+  bad "readme.txt is not valid Shift-JIS"
+else
+  grep -q "$(printf '\xef\xbf\xbd')" "$work/readme.utf8" && bad "readme.txt holds unmapped bytes"
+  for section in 動作環境 インストール アンインストール 各プラグインの設定 \
+                 tonebarrow.auf crossmere.auf stillwick.auo Kinmatch_Module.dll gain_pan.dll; do
+    grep -q "$section" "$work/readme.utf8" || bad "readme.txt has no '$section'"
+  done
+fi
+lf=$(tr -cd '\n' < "$readme" | wc -c)
+crlf=$(grep -c $'\r$' "$readme" || true)
+cr=$(tr -cd '\r' < "$readme" | wc -c)
+[ "$lf" -gt 0 ] && [ "$lf" = "$crlf" ] && [ "$cr" = "$lf" ] || bad "readme.txt: $lf LF, $crlf CR LF, $cr CR: want CR LF only"
+[ -z "$(tail -c 2 "$readme" | od -An -c | grep -v '\\r  \\n')" ] || bad "readme.txt does not end in CR LF"
+grep -q "MIT License" "$x/LICENSE.txt" && grep -q "Copyright (c) .* the plug-in authors" "$x/LICENSE.txt" ||
+  bad "LICENSE.txt is not the MIT licence of the plug-in authors"
+
+# Every DLL: a version resource for this release, system imports only.
+system_dlls="kernel32.dll user32.dll gdi32.dll gdiplus.dll comctl32.dll comdlg32.dll advapi32.dll shell32.dll ole32.dll msvcrt.dll"
+while IFS= read -r -d '' dll; do
+  rel=${dll#"$x"/}
+  base=$(basename "$dll")
+  rc=$(i686-w64-mingw32-windres -i "$dll" -O rc 2>/dev/null || true)
+  value() { printf '%s\n' "$rc" | sed -n "s/^ *VALUE \"$1\", \"\(.*\)\"\$/\1/p"; }
+  printf '%s\n' "$rc" | grep -q VERSIONINFO || { bad "$rel has no version resource"; continue; }
+  [ "$(value ProductName)" = aviutl-plugins ] || bad "$rel: ProductName '$(value ProductName)'"
+  [ "$(value ProductVersion)" = "$version" ] || bad "$rel: ProductVersion '$(value ProductVersion)', want $version"
+  [ "$(value FileVersion)" = "$version" ] || bad "$rel: FileVersion '$(value FileVersion)', want $version"
+  [ "$(value OriginalFilename)" = "$base" ] || bad "$rel: OriginalFilename '$(value OriginalFilename)'"
+  [ -n "$(value FileDescription)" ] || bad "$rel: no FileDescription"
+  printf '%s\n' "$rc" | grep -q "FILEVERSION $(echo "$version" | sed 's/\./, /g'), 0" || bad "$rel: numeric FILEVERSION is not $version"
+  allowed=$system_dlls
+  [ "$base" = Kinmatch_Module.dll ] && allowed="$allowed lua51.dll"
+  for imp in $(i686-w64-mingw32-objdump -p "$dll" | awk '/DLL Name:/{print tolower($3)}' | sort -u); do
+    case " $allowed " in *" $imp "*) ;; *) bad "$rel imports $imp, which Windows does not ship" ;; esac
+  done
+done < <(find "$x" -type f \( -name '*.dll' -o -name '*.auf' -o -name '*.auo' \) -print0)
+
+[ $fail = 0 ] && echo "release archive ok: $zipfile"
+exit $fail

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Packs the release archive dist/<name>-<version>.zip from what
+# tools/build.sh left in dist/: the four deliverables at the top, the
+# example effect in its own folder, the readmes and the licence.
+#
+#   tools/release.sh [--dist DIR] [--out FILE.zip]
+#
+# Fails with one line when a piece is missing; the zip is written under a
+# temporary name and renamed, so no half-written archive is left.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+name=aviutl-plugins
+version=$(tr -d ' \r\n' < "$root/VERSION")
+dist=$root/dist
+out=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --dist) dist=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "release: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+out=${out:-$dist/$name-$version.zip}
+command -v zip >/dev/null || { echo "release: zip is not installed (tools/setup.sh installs it)" >&2; exit 1; }
+
+# archive path <- source
+pieces=(
+  "tonebarrow.auf=$dist/tonebarrow.auf"
+  "crossmere.auf=$dist/crossmere.auf"
+  "stillwick.auo=$dist/stillwick.auo"
+  "Kinmatch_Module.dll=$dist/Kinmatch_Module.dll"
+  "gain_pan/gain_pan.dll=$dist/gain_pan/gain_pan.dll"
+  "readme.txt=$root/docs/readme.txt"
+  "README_en.txt=$root/docs/README_en.txt"
+  "LICENSE.txt=$root/docs/LICENSE.txt"
+)
+for p in "${pieces[@]}"; do
+  src=${p#*=}
+  [ -f "$src" ] || { echo "release: missing $src (tools/build.sh builds dist/)" >&2; exit 1; }
+done
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+for p in "${pieces[@]}"; do
+  dst=$stage/${p%%=*} src=${p#*=}
+  mkdir -p "$(dirname "$dst")"
+  case $dst in
+    */README_en.txt|*/LICENSE.txt) sed 's/\r*$/\r/' "$src" > "$dst" ;;  # CR LF for Notepad
+    *) cp "$src" "$dst" ;;
+  esac
+done
+
+mkdir -p "$(dirname "$out")"
+tmp=$(dirname "$out")/.$(basename "$out").part
+rm -f "$tmp"
+# -D: no folder entries, -X: no Unix extra fields; order: deliverables first.
+(cd "$stage" && zip -q -D -X "$tmp" tonebarrow.auf crossmere.auf stillwick.auo Kinmatch_Module.dll \
+   gain_pan/gain_pan.dll readme.txt README_en.txt LICENSE.txt) || { rm -f "$tmp"; echo "release: zip failed" >&2; exit 1; }
+mv -f "$tmp" "$out"
+echo "release: $out"
