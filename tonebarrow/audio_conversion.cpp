@@ -1,5 +1,7 @@
 #include "audio_conversion.h"
 
+#include <string.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,63 +18,77 @@ namespace {
 const __m128 to_float = _mm_set1_ps(3.0517578125e-05f);
 const __m128 to_sample = _mm_set1_ps(32768.0f);
 const __m128 top = _mm_set1_ps(32767.0f);
-const __m128 bottom = _mm_set1_ps(-32768.0f);
 
-// Four floats to four saturated int32 lanes in -32768..32767.
+// Four floats that are numbers to four int32 lanes that _mm_packs_epi32
+// then saturates to exactly what float_to_sample gives: too large is clamped
+// to 32767, too small truncates to 0x80000000 at worst.
 inline __m128i samples_of(__m128 x) {
-  __m128 y = _mm_mul_ps(x, to_sample);
-  y = _mm_and_ps(y, _mm_cmpord_ps(y, y));  // not a number -> 0
-  y = _mm_max_ps(_mm_min_ps(y, top), bottom);
-  return _mm_cvttps_epi32(y);
+  return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(x, to_sample), top));
+}
+
+// Not a number becomes 0 before conversion. A working effect gives none, so
+// each group of vectors is tested at once and masked only when it has one.
+inline bool any_nan(__m128 a, __m128 b) { return _mm_movemask_ps(_mm_cmpunord_ps(a, b)) != 0; }
+inline __m128 number_or_zero(__m128 x) { return _mm_and_ps(x, _mm_cmpord_ps(x, x)); }
+
+inline __m128 left_of(__m128i pairs) {
+  return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16)), to_float);
+}
+inline __m128 right_of(__m128i pairs) {
+  return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(pairs, 16)), to_float);
 }
 #endif
 
-// Mono block: channel c gets sample i for every c in dst.
-void mono_in(const int16_t* block, float* const* dst, int n, int frames) {
+// Mono block into one channel.
+void mono_in(const int16_t* block, float* dst, int frames) {
   int i = 0;
 #if defined(__SSE2__)
   for (; i + 8 <= frames; i += 8) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-    __m128 lo = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16)), to_float);
-    __m128 hi = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)), to_float);
-    for (int c = 0; c < n; ++c) {
-      _mm_storeu_ps(dst[c] + i, lo);
-      _mm_storeu_ps(dst[c] + i + 4, hi);
-    }
+    _mm_storeu_ps(dst + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16)), to_float));
+    _mm_storeu_ps(dst + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)), to_float));
+  }
+#endif
+  for (; i < frames; ++i) dst[i] = sample_to_float(block[i]);
+}
+
+// Stereo block into exactly two channels, left and right.
+void stereo_in(const int16_t* block, float* left, float* right, int frames) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= frames; i += 8) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 2 * i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 2 * i + 8));
+    _mm_storeu_ps(left + i, left_of(a));
+    _mm_storeu_ps(left + i + 4, left_of(b));
+    _mm_storeu_ps(right + i, right_of(a));
+    _mm_storeu_ps(right + i + 4, right_of(b));
   }
 #endif
   for (; i < frames; ++i) {
-    float f = sample_to_float(block[i]);
-    for (int c = 0; c < n; ++c) dst[c][i] = f;
+    left[i] = sample_to_float(block[2 * i]);
+    right[i] = sample_to_float(block[2 * i + 1]);
   }
 }
 
-// Stereo block: channel c gets left when right_of[c] is 0, else right.
-void stereo_in(const int16_t* block, float* const* dst, const bool* right_of, int n, int frames) {
+// Stereo block into n channels: even ones get left, odd ones right (with n
+// odd the last one is even, so it gets left).
+void stereo_spread_in(const int16_t* block, float* const* dst, int n, int frames) {
   int i = 0;
 #if defined(__SSE2__)
   for (; i + 4 <= frames; i += 4) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 2 * i));
-    __m128 left = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(v, 16), 16)), to_float);
-    __m128 right = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(v, 16)), to_float);
-    for (int c = 0; c < n; ++c) _mm_storeu_ps(dst[c] + i, right_of[c] ? right : left);
+    __m128 left = left_of(v), right = right_of(v);
+    for (int c = 0; c < n; ++c) _mm_storeu_ps(dst[c] + i, c & 1 ? right : left);
   }
 #endif
   for (; i < frames; ++i) {
     float left = sample_to_float(block[2 * i]), right = sample_to_float(block[2 * i + 1]);
-    for (int c = 0; c < n; ++c) dst[c][i] = right_of[c] ? right : left;
+    for (int c = 0; c < n; ++c) dst[c][i] = c & 1 ? right : left;
   }
 }
 
-// ch == N with a fixed stride the compiler can keep in registers.
-template <int CH>
-void spread_in(const int16_t* block, float* const* dst, int frames) {
-  float* d[CH];
-  for (int c = 0; c < CH; ++c) d[c] = dst[c];
-  for (int i = 0; i < frames; ++i)
-    for (int c = 0; c < CH; ++c) d[c][i] = sample_to_float(block[i * CH + c]);
-}
-
+// Other layouts channel by channel, one array written at a time.
 void spread_in_any(const int16_t* block, float* const* dst, int ch, int frames) {
   for (int c = 0; c < ch; ++c) {
     float* d = dst[c];
@@ -85,8 +101,12 @@ void mono_out(int16_t* block, const float* src, int frames) {
   int i = 0;
 #if defined(__SSE2__)
   for (; i + 8 <= frames; i += 8) {
-    __m128i lo = samples_of(_mm_loadu_ps(src + i));
-    __m128i hi = samples_of(_mm_loadu_ps(src + i + 4));
+    __m128 a = _mm_loadu_ps(src + i), b = _mm_loadu_ps(src + i + 4);
+    if (any_nan(a, b)) {
+      a = number_or_zero(a);
+      b = number_or_zero(b);
+    }
+    __m128i lo = samples_of(a), hi = samples_of(b);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), _mm_packs_epi32(lo, hi));
   }
 #endif
@@ -96,11 +116,19 @@ void mono_out(int16_t* block, const float* src, int frames) {
 void stereo_out(int16_t* block, const float* left, const float* right, int frames) {
   int i = 0;
 #if defined(__SSE2__)
-  for (; i + 4 <= frames; i += 4) {
-    __m128i l = samples_of(_mm_loadu_ps(left + i));
-    __m128i r = samples_of(_mm_loadu_ps(right + i));
-    __m128i pairs = _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 2 * i), pairs);
+  for (; i + 8 <= frames; i += 8) {
+    __m128 l0 = _mm_loadu_ps(left + i), l1 = _mm_loadu_ps(left + i + 4);
+    __m128 r0 = _mm_loadu_ps(right + i), r1 = _mm_loadu_ps(right + i + 4);
+    if (any_nan(_mm_or_ps(l0, l1), _mm_or_ps(r0, r1))) {
+      l0 = number_or_zero(l0);
+      l1 = number_or_zero(l1);
+      r0 = number_or_zero(r0);
+      r1 = number_or_zero(r1);
+    }
+    __m128i l = _mm_packs_epi32(samples_of(l0), samples_of(l1));
+    __m128i r = _mm_packs_epi32(samples_of(r0), samples_of(r1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 2 * i), _mm_unpacklo_epi16(l, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 2 * i + 8), _mm_unpackhi_epi16(l, r));
   }
 #endif
   for (; i < frames; ++i) {
@@ -109,19 +137,32 @@ void stereo_out(int16_t* block, const float* left, const float* right, int frame
   }
 }
 
-template <int CH>
-void gather_out(int16_t* block, const float* const* src, int frames) {
-  const float* s[CH];
-  for (int c = 0; c < CH; ++c) s[c] = src[c];
-  for (int i = 0; i < frames; ++i)
-    for (int c = 0; c < CH; ++c) block[i * CH + c] = float_to_sample(s[c][i]);
-}
-
+// Other layouts channel by channel, four samples converted at a time and
+// stored one by one at the block's stride.
 void gather_out_any(int16_t* block, const float* const* src, int ch, int frames) {
   for (int c = 0; c < ch; ++c) {
     const float* s = src[c];
     int16_t* d = block + c;
-    for (int i = 0; i < frames; ++i) d[i * ch] = float_to_sample(s[i]);
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= frames; i += 8) {
+      __m128 a = _mm_loadu_ps(s + i), b = _mm_loadu_ps(s + i + 4);
+      if (any_nan(a, b)) {
+        a = number_or_zero(a);
+        b = number_or_zero(b);
+      }
+      __m128i v = _mm_packs_epi32(samples_of(a), samples_of(b));
+      d[(i + 0) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 0));
+      d[(i + 1) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 1));
+      d[(i + 2) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 2));
+      d[(i + 3) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 3));
+      d[(i + 4) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 4));
+      d[(i + 5) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 5));
+      d[(i + 6) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 6));
+      d[(i + 7) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 7));
+    }
+#endif
+    for (; i < frames; ++i) d[i * ch] = float_to_sample(s[i]);
   }
 }
 
@@ -136,25 +177,16 @@ void convert_input(const int16_t* block, int ch, const ChannelBuffers& in) {
   if (n <= 0) return;  // no inputs: nothing to fill
   if (ch == n) {
     switch (n) {
-      case 1: mono_in(block, in.channels, 1, frames); return;
-      case 2: {
-        const bool right_of[2] = {false, true};
-        stereo_in(block, in.channels, right_of, 2, frames);
-        return;
-      }
-      case 3: spread_in<3>(block, in.channels, frames); return;
-      case 4: spread_in<4>(block, in.channels, frames); return;
-      case 6: spread_in<6>(block, in.channels, frames); return;
-      case 8: spread_in<8>(block, in.channels, frames); return;
+      case 1: mono_in(block, in.channels[0], frames); return;
+      case 2: stereo_in(block, in.channels[0], in.channels[1], frames); return;
       default: spread_in_any(block, in.channels, n, frames); return;
     }
   }
   if (ch == 1) {
-    mono_in(block, in.channels, n, frames);
+    mono_in(block, in.channels[0], frames);
+    for (int c = 1; c < n; ++c) memcpy(in.channels[c], in.channels[0], sizeof(float) * frames);
   } else if (ch == 2) {
-    bool right_of[MAX_EFFECT_CHANNELS];
-    for (int c = 0; c < n; ++c) right_of[c] = c & 1;  // with n odd the last one is even: left
-    stereo_in(block, in.channels, right_of, n, frames);
+    stereo_spread_in(block, in.channels, n, frames);
   }
 }
 
@@ -165,10 +197,6 @@ void convert_output(int16_t* block, int ch, const ChannelBuffers& out) {
       case 0: return;
       case 1: mono_out(block, out.channels[0], frames); return;
       case 2: stereo_out(block, out.channels[0], out.channels[1], frames); return;
-      case 3: gather_out<3>(block, out.channels, frames); return;
-      case 4: gather_out<4>(block, out.channels, frames); return;
-      case 6: gather_out<6>(block, out.channels, frames); return;
-      case 8: gather_out<8>(block, out.channels, frames); return;
       default: gather_out_any(block, out.channels, m, frames); return;
     }
   }
