@@ -86,8 +86,8 @@ BOOL __cdecl rest_time_disp(int now, int total) {
 int __cdecl get_flag(int) { return 0; }
 BOOL __cdecl update_preview() { return TRUE; }
 
-// The size of the first frame, and the others' readable headers, before the
-// plug-in starts writing.
+// Every frame's size from its file's header, all alike, before the plug-in
+// starts writing; a frame that still fails to decode later aborts the job.
 bool measure_frames(std::string& error) {
   const CommandLine& cl = *job.cl;
   if (cl.frames_dir.empty()) {
@@ -110,6 +110,10 @@ bool measure_frames(std::string& error) {
     if (i == 0) {
       job.w = w;
       job.h = h;
+    } else if (w != job.w || h != job.h) {
+      error = job.files[i] + ": " + std::to_string(w) + "x" + std::to_string(h) + ", but the first frame is " +
+              std::to_string(job.w) + "x" + std::to_string(job.h);
+      return false;
     }
   }
   job.n = static_cast<int>(job.files.size());

@@ -1,0 +1,142 @@
+// plughost audio under Wine with real DLLs: crossmere objects sharing a
+// slot across the chain, the probe filter (negates every sample, keeps a
+// 16-byte project record), and each kind of bad input.
+#include <algorithm>
+#include <string.h>
+
+#include "cli_expect.h"
+#include "wav_bytes.h"
+
+namespace {
+
+std::vector<int16_t> ramp(size_t frames, int ch) {
+  std::vector<int16_t> s(frames * ch);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>((i * 97) % 60000 - 30000);
+  return s;
+}
+
+std::vector<int16_t> samples_of(const std::string& path) {
+  std::vector<uint8_t> b;
+  EXPECT_TRUE(read_bytes(path, b)) << path;
+  if (b.size() < 44) return {};
+  std::vector<int16_t> s((b.size() - 44) / 2);
+  memcpy(s.data(), b.data() + 44, s.size() * 2);
+  return s;
+}
+
+class Audio : public ::testing::Test {
+ protected:
+  std::string dir, in, out;
+  std::vector<int16_t> input = ramp(44100 / 2 + 7, 2);  // half a second and a few samples
+  void SetUp() override {
+    dir = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    in = dir + "/in.wav";
+    out = dir + "/out.wav";
+    ASSERT_TRUE(write_bytes(in, WavBytes().riff().fmt(2, 44100).data(input).done()));
+  }
+};
+
+TEST_F(Audio, ProbeNegatesEverySampleAndTheHeaderIsKept) {
+  PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--fps", "29.97", "--filter", PROBE_AUF});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<int16_t> got = samples_of(out);
+  ASSERT_EQ(got.size(), input.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<int16_t>(-input[i])) << i;
+  std::vector<uint8_t> head;
+  read_bytes(out, head);
+  std::vector<uint8_t> want = WavBytes().riff().fmt(2, 44100).data(input).done();
+  EXPECT_TRUE(std::equal(want.begin(), want.begin() + 44, head.begin()));
+  EXPECT_FALSE(exists(out + ".part"));
+  EXPECT_NE(r.out.find("in 15 blocks"), std::string::npos) << r.out;  // 22057 frames / 1471.47 a block
+}
+
+TEST_F(Audio, CrossmereObjectsOfOneDllShareTheirSlotAcrossTheChain) {
+  // Store to slot 4, negate the silence left behind, mix slot 4 back in: the input again.
+  PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--quiet", "--filter", CROSSMERE_AUF, "--track",
+                                "0=4", "--filter", PROBE_AUF, "--filter", CROSSMERE_AUF, "--track", "0=4", "--check",
+                                "0=0"});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_EQ(samples_of(out), input);
+  // With the second object left storing (its default), nothing comes back.
+  r = run_plughost({"audio", "--in", in, "--out", out, "--filter", CROSSMERE_AUF, "--filter", CROSSMERE_AUF});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<int16_t> silent = samples_of(out);
+  EXPECT_EQ(silent.size(), input.size());
+  EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](int16_t v) { return v == 0; }));
+}
+
+TEST_F(Audio, ProjectRecordGoesInAndComesOut) {
+  std::string rec = dir + "/rec.bin", back = dir + "/back.bin";
+  PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--filter", PROBE_AUF, "--project-out", rec});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<uint8_t> saved;
+  ASSERT_TRUE(read_bytes(rec, saved));
+  const int32_t defaults[4] = {11, 22, 33, 44};
+  ASSERT_EQ(saved.size(), 16u);
+  EXPECT_EQ(memcmp(saved.data(), defaults, 16), 0);
+  const int32_t mine[4] = {-1, 5, 6, 0x12345678};
+  ASSERT_TRUE(write_bytes(rec, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(mine),
+                                                    reinterpret_cast<const uint8_t*>(mine) + 16)));
+  r = run_plughost({"audio", "--in", in, "--out", out, "--filter", PROBE_AUF, "--project-in", rec, "--project-out", back});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<uint8_t> round;
+  ASSERT_TRUE(read_bytes(back, round));
+  ASSERT_EQ(round.size(), 16u);
+  EXPECT_EQ(memcmp(round.data(), mine, 16), 0);
+}
+
+TEST_F(Audio, EachBadInputGetsOneLineAndNoOutput) {
+  std::string eight = dir + "/eight.wav", cut = dir + "/cut.wav", junk = dir + "/junk.wav", rec5 = dir + "/rec5";
+  std::string huge = dir + "/huge.wav", mono8k = dir + "/mono8k.wav";
+  ASSERT_TRUE(write_bytes(eight, WavBytes().riff().fmt(2, 44100, 8).data(input).done()));
+  std::vector<uint8_t> c = WavBytes().riff().fmt(2, 44100).data(input).done();
+  c.resize(c.size() - 1000);
+  ASSERT_TRUE(write_bytes(cut, c));
+  ASSERT_TRUE(write_bytes(junk, {'M', 'Z', 0, 0}));
+  ASSERT_TRUE(write_bytes(rec5, {1, 2, 3, 4, 5}));
+  ASSERT_TRUE(write_bytes(huge, WavBytes().riff().fmt(2, 44100).tag("data").u32(0xFFFFFFF0).u32(0).done()));
+  ASSERT_TRUE(write_bytes(mono8k, WavBytes().riff().fmt(1, 8000).data(ramp(100, 1)).done()));
+  const std::string nowhere = dir + "/no/such/folder/out.wav";
+  struct Case {
+    std::vector<std::string> args;
+    DWORD code;
+    const char* says;
+  } cases[] = {
+      {{"audio", "--in", dir + "/missing.wav", "--out", out, "--filter", PROBE_AUF}, 1, "missing.wav: no such file"},
+      {{"audio", "--in", eight, "--out", out, "--filter", PROBE_AUF}, 1, "not 16 bits"},
+      {{"audio", "--in", cut, "--out", out, "--filter", PROBE_AUF}, 1, "truncated"},
+      {{"audio", "--in", junk, "--out", out, "--filter", PROBE_AUF}, 1, "not a RIFF/WAVE file"},
+      {{"audio", "--in", huge, "--out", out, "--filter", PROBE_AUF}, 1, "truncated"},
+      {{"audio", "--in", mono8k, "--out", out, "--fps", "10000", "--filter", PROBE_AUF}, 1, "blocks would be empty"},
+      {{"audio", "--in", in, "--out", out, "--filter", PROBE_AUO}, 1, "an output plug-in, not an audio filter"},
+      {{"audio", "--in", in, "--out", out, "--filter", in}, 1, "cannot load it as a 32-bit DLL"},
+      {{"audio", "--in", in, "--out", out, "--filter", dir + "/none.auf"}, 1, "none.auf: no such file"},
+      {{"audio", "--in", in, "--out", out, "--filter", CROSSMERE_AUF, "--track", "0=17"}, 1, "outside 0..16"},
+      {{"audio", "--in", in, "--out", out, "--filter", CROSSMERE_AUF, "--track", "1=0"}, 1, "it has 1 track bars"},
+      {{"audio", "--in", in, "--out", out, "--filter", CROSSMERE_AUF, "--check", "0=2"}, 1, "a check box is 0 or 1"},
+      {{"audio", "--in", in, "--out", out, "--filter", PROBE_AUF, "--project-in", rec5}, 1, "5 bytes, but"},
+      {{"audio", "--in", in, "--out", out, "--filter", PROBE_AUF, "--project-in", dir + "/norec"}, 1, "norec: no such file"},
+      {{"audio", "--in", in, "--out", out, "--filter", CROSSMERE_AUF, "--project-in", rec5}, 1, "keeps no project record"},
+      {{"audio", "--in", in, "--out", nowhere, "--filter", PROBE_AUF}, 1, "cannot write there"},
+      {{"audio", "--in", in, "--out", out, "--filter", PROBE_AUF, "--wet", "1"}, 2, "unknown option --wet"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.says);
+    expect_refusal(run_plughost(k.args), k.code, k.says, {out, nowhere});
+  }
+}
+
+TEST_F(Audio, FailedRunLeavesAnOlderOutputAsItWas) {
+  ASSERT_TRUE(write_bytes(out, {'o', 'l', 'd'}));
+  PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--filter", CROSSMERE_AUF, "--track", "0=99"});
+  EXPECT_EQ(r.code, 1u);
+  std::vector<uint8_t> kept;
+  ASSERT_TRUE(read_bytes(out, kept));
+  EXPECT_EQ(kept, (std::vector<uint8_t>{'o', 'l', 'd'}));
+  r = run_plughost({"audio", "--in", in, "--out", out, "--filter", PROBE_AUF});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_EQ(samples_of(out).size(), input.size());
+}
+
+}  // namespace

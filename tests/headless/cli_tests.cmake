@@ -1,0 +1,25 @@
+# Wine tests of plughost.exe: a GoogleTest program that runs the real
+# program as a child process, with the probe plug-ins of the test host, the
+# patch bay, the colour module and a frame log output plug-in of our own.
+add_library(frame_log_output SHARED ${CMAKE_CURRENT_SOURCE_DIR}/frame_log_output.cpp)
+set_target_properties(frame_log_output PROPERTIES PREFIX "" SUFFIX .auo OUTPUT_NAME frame_log)
+
+add_executable(plughost_cli_tests
+  audio_cli_tests.cpp lua_cli_tests.cpp output_cli_tests.cpp plughost_run.cpp)
+target_link_libraries(plughost_cli_tests PRIVATE headless_core testhost gtest_win)
+target_compile_definitions(plughost_cli_tests PRIVATE
+  PLUGHOST_EXE="$<TARGET_FILE:plughost>"
+  PROBE_AUF="$<TARGET_FILE:probe_filter>" PROBE_AUO="$<TARGET_FILE:probe_output>"
+  CROSSMERE_AUF="$<TARGET_FILE:crossmere>" FRAME_LOG_AUO="$<TARGET_FILE:frame_log_output>"
+  KINMATCH_DIR="$<TARGET_FILE_DIR:Kinmatch_Module>"
+  SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
+add_dependencies(plughost_cli_tests plughost probe_filter probe_output crossmere frame_log_output Kinmatch_Module)
+
+foreach(suite Audio Output Lua Info)
+  string(TOLOWER ${suite} name)
+  add_test(NAME plughost_${name} COMMAND plughost_cli_tests --gtest_filter=${suite}.*)
+endforeach()
+
+# The user's machine has the system's DLLs and the editor's lua51.dll only.
+add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<TARGET_FILE:plughost>
+         --imports KERNEL32.dll,USER32.dll,msvcrt.dll,lua51.dll)

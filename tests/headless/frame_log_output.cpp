@@ -1,0 +1,62 @@
+// An output plug-in for plughost's tests: writes to the save name one line
+// for the job (size, count, rate, scale and its settings value) and one for
+// every frame it got (index and a byte sum), so a test can compare the
+// frames with its own. Its settings record is 8 bytes; it has no dialog.
+#include <windows.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "../../sdk/host_output.h"
+
+namespace {
+
+struct LogConfig {
+  uint32_t magic;  // 'FLOG'
+  int32_t value;
+};
+LogConfig config = {0x474F4C46, 7};
+char name[] = "frame log";
+char filter[] = "Log (*.txt)\0*.txt\0";
+
+BOOL __cdecl func_output(OUTPUT_INFO* oip) {
+  FILE* f = fopen(oip->savefile, "wb");
+  if (!f) return FALSE;
+  fprintf(f, "job %d %d %d %d %d %d\n", oip->w, oip->h, oip->n, oip->rate, oip->scale, config.value);
+  int stride = (oip->w * 3 + 3) & ~3;
+  for (int i = 0; i < oip->n; ++i) {
+    if (oip->func_is_abort()) break;
+    oip->func_rest_time_disp(i, oip->n);
+    const uint8_t* frame = static_cast<const uint8_t*>(oip->func_get_video(i));
+    if (!frame) {
+      fprintf(f, "frame %d none\n", i);
+      continue;
+    }
+    uint32_t sum = 0;
+    for (int k = 0; k < stride * oip->h; ++k) sum = sum * 31 + frame[k];
+    fprintf(f, "frame %d %u\n", i, sum);
+    oip->func_update_preview();
+  }
+  fclose(f);
+  return TRUE;
+}
+
+int __cdecl func_config_get(void* data, int size) {
+  if (data && size >= static_cast<int>(sizeof config)) memcpy(data, &config, sizeof config);
+  return sizeof config;
+}
+
+int __cdecl func_config_set(void* data, int size) {
+  LogConfig c;
+  if (size != static_cast<int>(sizeof c)) return 0;
+  memcpy(&c, data, sizeof c);
+  if (c.magic != 0x474F4C46) return 0;
+  config = c;
+  return size;
+}
+
+OUTPUT_PLUGIN_TABLE table = {0, name, filter, nullptr, nullptr, nullptr, func_output,
+                             nullptr, func_config_get, func_config_set, {}};
+
+}  // namespace
+
+extern "C" __declspec(dllexport) OUTPUT_PLUGIN_TABLE* __cdecl GetOutputPluginTable() { return &table; }

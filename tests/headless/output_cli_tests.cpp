@@ -1,0 +1,176 @@
+// plughost output and config under Wine: the frame log plug-in writes what
+// it was handed (job line, a sum per frame), compared with frames made here
+// from the same pictures; the probe output plug-in's settings dialog call;
+// a filter's window closed by the test as a user would; and bad inputs.
+#include <stdio.h>
+
+#include "cli_expect.h"
+#include "host_frames.h"
+#include "image_file.h"
+#include "plugin_dll.h"
+
+namespace {
+
+uint32_t frame_sum(const std::vector<uint8_t>& f) {
+  uint32_t sum = 0;
+  for (uint8_t b : f) sum = sum * 31 + b;
+  return sum;
+}
+
+std::string log_of(const std::string& path) {
+  std::vector<uint8_t> b;
+  read_bytes(path, b);
+  return std::string(b.begin(), b.end());
+}
+
+Image picture(int w, int h, int seed) {
+  Image img;
+  img.w = w;
+  img.h = h;
+  img.bgra.resize(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < img.bgra.size(); ++i) img.bgra[i] = static_cast<uint8_t>(i * seed + seed);
+  return img;
+}
+
+void write_png(const std::string& path, const Image& img) {
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(image_encode_png(img, png));
+  ASSERT_TRUE(write_bytes(path, png));
+}
+
+std::vector<uint8_t> config_record(int32_t value) {
+  const uint32_t magic = 0x474F4C46;
+  std::vector<uint8_t> r(8);
+  memcpy(r.data(), &magic, 4);
+  memcpy(r.data() + 4, &value, 4);
+  return r;
+}
+
+class Output : public ::testing::Test {
+ protected:
+  std::string dir;
+  void SetUp() override { dir = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+};
+
+TEST_F(Output, TestPatternFramesReachThePlugInWithRateAndSettings) {
+  std::string log = dir + "/job.txt", rec = dir + "/flog.rec";
+  ASSERT_TRUE(write_bytes(rec, config_record(-42)));
+  PlughostRun r = run_plughost({"output", "--plugin", FRAME_LOG_AUO, "--save", log, "--test-pattern", "3x10x6",
+                                "--fps", "30000/1001", "--config", rec});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::string want = "job 10 6 3 30000 1001 -42\n";
+  for (int i = 0; i < 3; ++i) {
+    std::vector<uint8_t> f;
+    test_pattern_frame(i, 3, 10, 6, f);
+    want += "frame " + std::to_string(i) + " " + std::to_string(frame_sum(f)) + "\n";
+  }
+  EXPECT_EQ(log_of(log), want);
+}
+
+TEST_F(Output, FolderFramesInNameOrder) {
+  std::string frames = dir + "/frames";
+  CreateDirectoryA(host_path(frames).c_str(), nullptr);
+  Image a = picture(5, 3, 3), b = picture(5, 3, 11);
+  write_png(frames + "/f002.png", b);
+  write_png(frames + "/f001.png", a);
+  write_bytes(frames + "/notes.txt", {'x'});  // not an image: ignored
+  std::string log = dir + "/job.txt";
+  PlughostRun r = run_plughost({"output", "--plugin", FRAME_LOG_AUO, "--save", log, "--frames", frames, "--quiet"});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<uint8_t> fa, fb;
+  host_frame_from_image(a, fa);
+  host_frame_from_image(b, fb);
+  EXPECT_EQ(log_of(log), "job 5 3 2 30 1 7\nframe 0 " + std::to_string(frame_sum(fa)) + "\nframe 1 " +
+                             std::to_string(frame_sum(fb)) + "\n");
+}
+
+TEST_F(Output, EachBadInputGetsOneLine) {
+  std::string frames = dir + "/frames", mixed = dir + "/mixed", broken = dir + "/broken", empty = dir + "/empty";
+  for (const std::string& d : {frames, mixed, broken, empty}) CreateDirectoryA(host_path(d).c_str(), nullptr);
+  write_png(mixed + "/a.png", picture(4, 4, 1));
+  write_png(mixed + "/b.png", picture(4, 5, 1));
+  write_png(broken + "/a.png", picture(4, 4, 1));
+  write_bytes(broken + "/b.png", {0x89, 'P', 'N', 'G', 1, 2, 3});
+  std::string rec3 = dir + "/rec3", wrong = dir + "/wrong";
+  write_bytes(rec3, {1, 2, 3});
+  std::vector<uint8_t> w = config_record(1);
+  w[0] ^= 0xFF;
+  write_bytes(wrong, w);
+  std::string log = dir + "/job.txt";
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--plugin", PROBE_AUF, "--save", log, "--test-pattern", "2"}, "a filter plug-in, not an output plug-in"},
+      {{"--plugin", dir + "/x.auo", "--save", log, "--test-pattern", "2"}, "x.auo: no such file"},
+      {{"--plugin", FRAME_LOG_AUO, "--save", log, "--frames", dir + "/nope"}, "nope: no such folder"},
+      {{"--plugin", FRAME_LOG_AUO, "--save", log, "--frames", empty}, "no image files in it"},
+      {{"--plugin", FRAME_LOG_AUO, "--save", log, "--frames", broken}, "b.png: not an image it can decode"},
+      {{"--plugin", FRAME_LOG_AUO, "--save", log, "--frames", mixed}, "b.png: 4x5, but the first frame is 4x4"},
+      {{"--plugin", FRAME_LOG_AUO, "--save", log, "--test-pattern", "2", "--config", rec3}, "3 bytes, but"},
+      {{"--plugin", FRAME_LOG_AUO, "--save", log, "--test-pattern", "2", "--config", wrong}, "refused this settings record"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.says);
+    std::vector<std::string> args = {"output"};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    expect_refusal(run_plughost(args), 1, k.says, {log});
+  }
+  // A frame whose header reads but whose pixels do not is found only once the job
+  // runs: the job is aborted there, with the frames before it handed over.
+  std::string late = dir + "/late";
+  CreateDirectoryA(host_path(late).c_str(), nullptr);
+  write_png(late + "/a.png", picture(4, 4, 1));
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(image_encode_png(picture(4, 4, 2), png));
+  png.resize(png.size() - 12);  // no IEND, the pixel data cut
+  png.resize(png.size() - 10);
+  write_bytes(late + "/b.png", png);
+  PlughostRun r = run_plughost({"output", "--plugin", FRAME_LOG_AUO, "--save", log, "--frames", late});
+  EXPECT_EQ(r.code, 1u);
+  EXPECT_NE(r.err.find("b.png: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the job was aborted"), std::string::npos) << r.err;
+  EXPECT_NE(log_of(log).find("frame 0 "), std::string::npos) << log_of(log);
+}
+
+TEST_F(Output, ConfigSavesTheOutputPlugInsRecordAfterItsDialog) {
+  std::string rec = dir + "/probe.rec";
+  PlughostRun r = run_plughost({"config", "--plugin", PROBE_AUO, "--out", rec});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<uint8_t> b;
+  ASSERT_TRUE(read_bytes(rec, b));
+  ASSERT_EQ(b.size(), 44u);
+  int32_t value, shown;
+  memcpy(&value, b.data(), 4);
+  memcpy(&shown, b.data() + 40, 4);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(shown, 1);  // func_config got a window and the DLL's instance
+  expect_refusal(run_plughost({"config", "--plugin", FRAME_LOG_AUO, "--out", rec + "2"}), 1, "has no settings dialog",
+                 {rec + "2"});
+  expect_refusal(run_plughost({"config", "--filter", CROSSMERE_AUF, "--out", rec + "3"}), 1, "keeps no project record",
+                 {rec + "3"});
+}
+
+TEST_F(Output, ConfigShowsTheFilterWindowAndSavesOnClose) {
+  std::string rec = dir + "/filter.rec";
+  bool closed = false;
+  PlughostRun r = run_plughost({"config", "--filter", PROBE_AUF, "--out", rec}, [&](const PROCESS_INFORMATION&) {
+    for (int i = 0; i < 200 && !closed; ++i) {
+      HWND w = FindWindowA("TestHostFilter", "probe");
+      if (w && IsWindowVisible(w)) {
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        closed = true;
+      }
+      Sleep(50);
+    }
+  });
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<uint8_t> b;
+  ASSERT_TRUE(read_bytes(rec, b));
+  const int32_t defaults[4] = {11, 22, 33, 44};
+  ASSERT_EQ(b.size(), 16u);
+  EXPECT_EQ(memcmp(b.data(), defaults, 16), 0);
+}
+
+}  // namespace
