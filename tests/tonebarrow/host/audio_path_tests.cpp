@@ -221,4 +221,25 @@ TEST_F(Tonebarrow, SixChannelBlockWithStereoEffectIsProcessedButLeftAsItWas) {
   for (int i = 0; i < 64; ++i) ASSERT_EQ(process_tap.last_inputs[1][i], as_float(host_sample(i, 1))) << i;
 }
 
+// 60 million frames through four inputs and four outputs would need almost
+// 2 GB of channel arrays: more than a 32-bit process has.
+TEST_F(Tonebarrow, BlockWhoseArraysCannotBeAllocatedIsRefusedUntouched) {
+  ASSERT_TRUE(load_effect_project("quad"));
+  const int n = 60000000;
+  std::vector<int16_t> block(n);
+  for (int i = 0; i < n; i += 4096) block[i] = static_cast<int16_t>(i / 4096);
+  EXPECT_FALSE(proc(block, 1));
+  EXPECT_EQ(process_tap.calls, 0);
+  for (int i = 0; i < n; i += 4096) ASSERT_EQ(block[i], static_cast<int16_t>(i / 4096)) << i;
+  for (int i = 1; i < n; i += 999983) ASSERT_EQ(block[i], 0) << i;
+  block.clear();
+  block.shrink_to_fit();
+
+  auto small = make_block(300, 2, host_sample);  // and the next block is processed
+  const auto before = small;
+  EXPECT_TRUE(proc(small, 2));
+  EXPECT_EQ(process_tap.calls, 1);
+  EXPECT_EQ(small[3], static_cast<int16_t>(before[3] / 4));
+}
+
 }  // namespace

@@ -43,7 +43,8 @@ TEST_F(Tonebarrow, ProjectLoadOpensResetsAtFrameZeroAndExitClosesThenFrees) {
 TEST_F(Tonebarrow, CheckBoxZeroOffNeverResets) {
   ASSERT_TRUE(load_effect_project("stereo"));
   obj.check[0] = 0;
-  EXPECT_TRUE(filter_update(obj, FILTER_UPDATE_STATUS_CHECK + 0));
+  for (int status : {FILTER_UPDATE_STATUS_CHECK + 0, FILTER_UPDATE_STATUS_ALL, FILTER_UPDATE_STATUS_TRACK + 3, 12345})
+    EXPECT_TRUE(filter_update(obj, status)) << status;
   effect_calls_clear();
   auto block = make_block(64, 2, [](int i, int) { return i; });
   EXPECT_TRUE(proc(block, 2, 0));
