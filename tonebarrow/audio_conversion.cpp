@@ -6,11 +6,11 @@
 #include <emmintrin.h>
 #endif
 
-// Mono and stereo blocks, by far the most common, go four frames a step
+// Mono and stereo blocks, by far the most common, go eight frames a step
 // through SSE2; each lane does exactly what sample_to_float and
 // float_to_sample do, so the results are bit for bit the plain loops'.
-// Other layouts are plain loops. Neither the block nor the arrays are
-// assumed aligned.
+// Other layouts go channel by channel (the output side still converts four
+// samples at a time). Neither the block nor the arrays are assumed aligned.
 
 namespace {
 

@@ -108,6 +108,6 @@ void handle_command(FILTER* fp, int id) {
   if (id == COMMAND_SELECT_EFFECT) {
     select_effect(fp);
   } else if (id == COMMAND_SHOW_EDITOR) {
-    if (filter.handle && !filter.editor_open && filter.current_effect) show_editor(fp->hwnd);
+    if (filter.handle && !filter.editor_open && filter.current_effect) show_editor(fp ? fp->hwnd : nullptr);
   }
 }
