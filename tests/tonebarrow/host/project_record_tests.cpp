@@ -65,6 +65,14 @@ TEST_F(Tonebarrow, SaveWritesEveryFieldAtItsOffsetAndKeepsTheRest) {
   EXPECT_EQ(record_value(saved, 2), 0.3f);
 }
 
+TEST_F(Tonebarrow, SavedBlockSizeFollowsTheHostsBlocks) {
+  ASSERT_TRUE(load_effect_project("stereo", 44100.0f, 8192));
+  auto block = make_block(1470, 2, [](int i, int) { return i; });
+  ASSERT_TRUE(proc(block, 2, 3));
+  EXPECT_EQ(record_block(save(obj)), 1470);
+  EXPECT_EQ(call_texts_of(call_process_replacing).back(), "processReplacing 1470");
+}
+
 TEST_F(Tonebarrow, SizeQueryWritesOnlyTheSize) {
   ASSERT_TRUE(load_effect_project("stereo"));
   effect_calls_clear();

@@ -83,6 +83,23 @@ TEST_F(Tonebarrow, NameOf300BytesLoadsThePreviousPathAgain) {
   EXPECT_EQ(record_path(save_bytes(obj)), effect_path("mono"));
 }
 
+TEST_F(Tonebarrow, NameOf259BytesIsTakenAndOf260BytesIsNot) {
+  ASSERT_TRUE(load_effect_project("mono"));
+  auto seen = expect_message_box();
+  const std::string name259(259, 'y');
+  choose(name259);  // no such DLL
+  EXPECT_EQ(modal_finish().actions_run, 1);
+  EXPECT_EQ(seen->text, kLoadFailedText + name259);
+  EXPECT_EQ(record_path(save_bytes(obj)), name259);
+
+  ASSERT_TRUE(load_effect_project("mono"));
+  effect_calls_clear();
+  choose(std::string(260, 'z'));
+  EXPECT_EQ(modal_finish().actions_run, 0);
+  EXPECT_EQ(call_texts()[4], "entry VSTPluginMain");  // mono again
+  EXPECT_EQ(record_path(save_bytes(obj)), effect_path("mono"));
+}
+
 TEST_F(Tonebarrow, NameOf300BytesWithNoPathShowsTheMessageWithNothingAfterItsLineFeed) {
   auto seen = expect_message_box();
   choose(std::string(300, 'x'));
@@ -138,6 +155,7 @@ struct EditorSizeCase {
 const EditorSizeCase kEditorSizes[] = {
     {"stereo", 640, 480},
     {"editor_small", 100, 100},
+    {"editor_tall", 100, 300},
     {"editor_norect", 0, 0},
 };
 
@@ -189,21 +207,58 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EditorSizeTest, ::testing::ValuesIn(kEditorSizes
 TEST_F(Tonebarrow, IdleFromTheEffectReachesTheEditorOnlyWhileItIsOpen) {
   ASSERT_TRUE(load_effect_project("stereo"));
   AEffect* fx = held_effect();
-  VstIntPtr answer = -1;
+  VstIntPtr answer = -1, null_answer = -1;
   int idles_inside = 0;
   look_at_editor_then([&](HWND h) {
     int before = count_of(call_texts(true), "effEditIdle");
     answer = ask(fx, audioMasterIdle);
     idles_inside = count_of(call_texts(true), "effEditIdle") - before;
+    null_answer = ask(nullptr, audioMasterIdle);  // no effect to idle: nothing is called
     modal_close(h);
   });
   press_editor_button();
   EXPECT_EQ(modal_finish().actions_run, 1);
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(idles_inside, 1);
+  EXPECT_EQ(null_answer, 0);
   effect_calls_clear();
   EXPECT_EQ(ask(fx, audioMasterIdle), 0);
   EXPECT_TRUE(call_texts(true).empty());
+}
+
+TEST_F(Tonebarrow, EnterAndEscapeDoNotCloseTheEditor) {
+  ASSERT_TRUE(load_effect_project("stereo"));
+  bool open_after_keys = false;
+  look_at_editor_then([&](HWND h) {
+    modal_key(h, VK_ESCAPE);
+    modal_key(h, VK_RETURN);
+    pump_for(60);
+    open_after_keys = IsWindowVisible(h) != FALSE;
+    modal_close(h);
+  });
+  press_editor_button();
+  EXPECT_EQ(modal_finish().actions_run, 1);
+  EXPECT_TRUE(open_after_keys);
+  EXPECT_EQ(count_of(call_texts(), "effEditClose"), 1);
+}
+
+// Centred at the template's size, then resized from its top-left corner.
+TEST_F(Tonebarrow, ResizedEditorKeepsTheCornerOfTheCentredTemplate) {
+  RECT at[2] = {};
+  int k = 0;
+  for (const char* fx : {"editor_norect", "stereo"}) {
+    ASSERT_TRUE(load_effect_project(fx));
+    look_at_editor_then([&](HWND h) {
+      GetWindowRect(h, &at[k]);
+      modal_close(h);
+    });
+    press_editor_button();
+    EXPECT_EQ(modal_finish().actions_run, 1);
+    ++k;
+  }
+  EXPECT_EQ(at[1].left, at[0].left);
+  EXPECT_EQ(at[1].top, at[0].top);
+  EXPECT_GT(at[1].right - at[1].left, at[0].right - at[0].left);
 }
 
 TEST_F(Tonebarrow, EffectCallingIdleInsideItsIdleDoesNotRecurse) {
@@ -278,6 +333,48 @@ TEST_F(Tonebarrow, ProjectLoadInsideTheEditorClosesItBeforeTheEffect) {
   auto block = make_block(32, 2, [](int i, int) { return 8 * i; });
   EXPECT_TRUE(proc(block, 2, 1));
   EXPECT_EQ(block[2], 4);
+}
+
+TEST_F(Tonebarrow, EditorOfAnEffectLoadedInsideTheOldEditorOpensAndIdles) {
+  ASSERT_TRUE(load_effect_project("stereo"));
+  look_at_editor_then([&](HWND) { load_effect_project("editor_small"); });
+  press_editor_button();
+  EXPECT_EQ(modal_finish().actions_run, 1);
+  effect_calls_clear();
+  auto seen = look_at_editor_then([](HWND h) {
+    pump_for(100);
+    modal_close(h);
+  });
+  press_editor_button();
+  EXPECT_EQ(modal_finish().actions_run, 1);
+  EXPECT_EQ(seen->read.client.right, 100);
+  Texts t = call_texts(true);
+  ASSERT_GE(t.size(), 3u);
+  EXPECT_EQ(t.front(), "effEditOpen p=*");
+  EXPECT_GE(count_of(t, "effEditIdle"), 2);
+  EXPECT_EQ(t.back(), "effEditClose");
+}
+
+TEST_F(Tonebarrow, FailingProjectLoadInsideTheEditorClosesItThenShowsTheMessage) {
+  ASSERT_TRUE(load_effect_project("stereo"));
+  std::shared_ptr<MessageSeen> seen;
+  look_at_editor_then([&](HWND) {
+    effect_calls_clear();
+    seen = expect_message_box();
+    RecordFields f;
+    f.path = effect_path("no_entry");
+    filter_project_load(obj, project_record(f));
+  });
+  press_editor_button();
+  EXPECT_EQ(modal_finish().actions_run, 2);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->text, std::string(kLoadFailedText) + effect_path("no_entry"));
+  EXPECT_EQ(named_call_texts(true), (Texts{"stereo: effEditClose", "stereo: effMainsChanged", "stereo: effClose",
+                                           "stereo: detach", "no_entry: attach", "no_entry: detach"}));
+  auto block = make_block(16, 2, [](int i, int) { return i; });
+  EXPECT_FALSE(proc(block, 2, 0));
+  press_editor_button();  // nothing held: no window
+  EXPECT_EQ(modal_finish().actions_run, 0);
 }
 
 TEST_F(Tonebarrow, AudioAndProjectSaveNestedInsideTheEditorWork) {
