@@ -21,6 +21,10 @@ static_assert(offsetof(PluginCall, eax) == 64, "aligned_call.S");
 
 namespace {
 
+// Before main, on the host thread: a fault anywhere in a test program is
+// reported, never handed to Wine's debugger (which would stall the run).
+const bool fault_report_ready = (fault_report_install(), true);
+
 const char* const reg_names[4] = {"ebx", "esi", "edi", "ebp"};
 
 // Seeds differ per call so a plug-in cannot pass by restoring a constant.
@@ -50,7 +54,6 @@ void check(const PluginCall& c) {
 }  // namespace
 
 uint32_t call_stack4(const char* what, const void* fn, int argc, const uint32_t* argv) {
-  fault_report_install();
   modal_watch_arm();
   PluginCall c = {};
   c.fn = fn;

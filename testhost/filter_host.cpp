@@ -172,6 +172,7 @@ BOOL filter_init(FilterObject& obj) {
 }
 
 BOOL filter_exit(FilterObject& obj) {
+  if (!obj.record) return FALSE;
   FILTER* fp = obj.fp();
   SetWindowLongPtrA(obj.window, GWLP_USERDATA, 0);
   return fp->func_exit ? plugin_call_as("func_exit", fp->func_exit, fp) : FALSE;

@@ -1,6 +1,7 @@
 // A filter that records how the host called it: where its first argument
-// sat on the stack, and the records it got. Built for the test host's own
-// tests only.
+// sat on the stack, the records it got, the order of its shut-down, and
+// what its ex_data held when its project was loaded. Built for the test
+// host's own tests only.
 #include <windows.h>
 #include <stdint.h>
 
@@ -11,6 +12,9 @@ __declspec(dllexport) uint32_t probe_arg_misalign = 0xFFFFFFFF;  // address of f
 __declspec(dllexport) int probe_audio_n = 0, probe_audio_ch = 0, probe_frame = -1;
 __declspec(dllexport) int probe_file_info_ok = 0, probe_audio_rate = 0;
 __declspec(dllexport) char probe_load_name[1024];
+__declspec(dllexport) int probe_ex_data[2] = {1, 2};  // ex_data_ptr, kept by the host
+__declspec(dllexport) int probe_ex_at_load = -1;      // probe_ex_data[0] in func_project_load
+__declspec(dllexport) char probe_log[16] = "";        // X: WM_FILTER_EXIT, E: func_exit
 }
 
 namespace {
@@ -35,13 +39,27 @@ __attribute__((noinline)) BOOL __cdecl func_proc(FILTER* fp, FILTER_PROC_INFO* f
   probe_audio_rate = fi.audio_rate;
   probe_load_name[0] = 0;
   char filter[] = "VST (*.dll)\0*.dll\0";
-  if (!fp->exfunc->dlg_get_load_name(probe_load_name, filter, nullptr)) strcpy(probe_load_name, "-");
+  char def[] = "Z:\\fx\\default.dll";
+  if (!fp->exfunc->dlg_get_load_name(probe_load_name, filter, def)) strcpy(probe_load_name, "-");
   for (int i = 0; i < fpip->audio_n * fpip->audio_ch; ++i) fpip->audiop[i] = static_cast<short>(-fpip->audiop[i]);
   return TRUE;
 }
 
 BOOL __cdecl func_init(FILTER*) { return TRUE; }
-BOOL __cdecl func_exit(FILTER*) { return TRUE; }
+void log_event(char c) {
+  size_t n = strlen(probe_log);
+  if (n + 1 < sizeof probe_log) probe_log[n] = c, probe_log[n + 1] = 0;
+}
+
+BOOL __cdecl func_exit(FILTER*) {
+  log_event('E');
+  return TRUE;
+}
+
+BOOL __cdecl func_WndProc(HWND, UINT m, WPARAM, LPARAM, void*, FILTER*) {
+  if (m == WM_FILTER_EXIT) log_event('X');
+  return FALSE;
+}
 
 BOOL __cdecl project_save(FILTER*, void*, void* data, int* size) {
   *size = sizeof saved;
@@ -50,15 +68,17 @@ BOOL __cdecl project_save(FILTER*, void*, void* data, int* size) {
 }
 
 BOOL __cdecl project_load(FILTER*, void*, void* data, int size) {
+  probe_ex_at_load = probe_ex_data[0];
   if (size != sizeof saved) return FALSE;
   memcpy(saved, data, sizeof saved);
   return TRUE;
 }
 
-FILTER_DLL table = {FILTER_FLAG_AUDIO_FILTER, 0, 0, name, 2, track_names, track_def, track_s, track_e,
-                    2, check_names, check_def, func_proc, func_init, func_exit, nullptr, nullptr,
-                    nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                    nullptr, nullptr, project_load, project_save, nullptr, nullptr, {0, 0}};
+FILTER_DLL table = {FILTER_FLAG_AUDIO_FILTER | FILTER_FLAG_EX_DATA, 0, 0, name, 2, track_names, track_def,
+                    track_s, track_e, 2, check_names, check_def, func_proc, func_init, func_exit, nullptr,
+                    func_WndProc, nullptr, nullptr, probe_ex_data, sizeof probe_ex_data, nullptr, nullptr,
+                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, project_load, project_save,
+                    nullptr, nullptr, {0, 0}};
 
 }  // namespace
 

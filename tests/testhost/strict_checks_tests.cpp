@@ -1,0 +1,113 @@
+// The strict host rejects what the editor would not forgive: each probe
+// built wrong on purpose runs in a child process (a death test) and must
+// end it with the host's fatal exit code and a message naming the callback
+// and the fault; the well-built probe runs clean through the same steps.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include "filter_host.h"
+#include "guarded_buffer.h"
+#include "host_failure.h"
+#include "output_host.h"
+
+namespace {
+
+using ::testing::ExitedWithCode;
+
+// Exit codes of the steps themselves, told apart from the host's 3.
+constexpr int ran_clean = 0, could_not_load = 7;
+
+// One object of the filter at path: init, a 3-frame stereo block, an update.
+void run_filter(const char* path) {
+  PluginDll dll;
+  FilterObject obj;
+  if (!load_plugin(dll, path, "GetFilterTable") || !create_filter_object(obj, dll)) exit(could_not_load);
+  filter_init(obj);
+  int16_t audio[6] = {1, 2, 3, 4, 5, 6};
+  filter_proc_audio(obj, audio, 3, 2, 0);
+  filter_update(obj, FILTER_UPDATE_STATUS_ALL);
+  exit(ran_clean);
+}
+
+// A job of two 4 x 2 frames.
+void run_output(const char* path) {
+  PluginDll dll;
+  if (!load_plugin(dll, path, "GetOutputPluginTable")) exit(could_not_load);
+  OutputJob job;
+  job.w = 4;
+  job.h = 2;
+  job.n = 2;
+  job.savefile = "/tmp/probe.out";
+  job.frames.assign(2, std::vector<uint8_t>(static_cast<size_t>(host_frame_stride(4)) * 2, 9));
+  run_output_job(dll, job);
+  exit(ran_clean);
+}
+
+struct Probe {
+  const char* name;
+  void (*run)(const char*);
+  const char* path;
+  int exit_code;
+  const char* message;  // GoogleTest's simple regular expression on Windows
+};
+
+const Probe probes[] = {
+    {"well built filter", run_filter, PROBE_AUF, ran_clean, ""},
+    {"well built output", run_output, PROBE_AUO, ran_clean, ""},
+    {"callee pops", run_filter, PROBE_CALLEE_POPS, host_fatal_exit_code,
+     "FATAL: func_proc: stack pointer came back \\+8 bytes off"},
+    {"clobbered ebx", run_filter, PROBE_CLOBBERS, host_fatal_exit_code,
+     "FATAL: func_proc: ebx not preserved \\S+ before the call, 0x0badb0b5 after"},
+    {"write past the block", run_filter, PROBE_OVERRUN, host_fatal_exit_code,
+     "FATAL: func_proc: access violation, write to \\S+ by code at \\S+: 0 bytes past the end of the audio "
+     "block \\S12 bytes\\S"},
+    {"stale frame", run_output, PROBE_STALE_FRAME, host_fatal_exit_code,
+     "FATAL: func_output: access violation, read of \\S+ by code at \\S+: the frame the host handed out "
+     "earlier is no longer valid"},
+};
+
+TEST(StrictHost, EveryProbeBuiltWrongIsRejectedAndTheWellBuiltPass) {
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.name);
+    EXPECT_EXIT(p.run(p.path), ExitedWithCode(p.exit_code), p.message);
+  }
+}
+
+// Registers other than ebx are checked too: the same probe's func_update
+// returns with ebp changed.
+TEST(StrictHost, ClobberedEbpIsRejectedNamingTheCallback) {
+  auto update_only = [] {
+    PluginDll dll;
+    FilterObject obj;
+    if (!load_plugin(dll, PROBE_CLOBBERS, "GetFilterTable") || !create_filter_object(obj, dll)) exit(could_not_load);
+    filter_update(obj, FILTER_UPDATE_STATUS_ALL);
+    exit(ran_clean);
+  };
+  EXPECT_EXIT(update_only(), ExitedWithCode(host_fatal_exit_code), "FATAL: func_update: ebp not preserved");
+}
+
+TEST(GuardedBuffer, EndsAtTheGuardAndReportsWhatWasHit) {
+  for (size_t size : {size_t{0}, size_t{5}, size_t{4096}, size_t{4097}}) {
+    GuardedBuffer b;
+    ASSERT_TRUE(guarded_alloc(b, size, "test buffer"));
+    EXPECT_EQ((reinterpret_cast<uintptr_t>(b.data) + size) % 4096, 0u) << size;
+    memset(b.data, 0xAB, size);  // the whole buffer is usable
+    GuardedBuffer found;
+    EXPECT_TRUE(guarded_find(b.data + size, found));
+    EXPECT_EQ(found.data, b.data);
+    guarded_free(b);
+  }
+  GuardedBuffer b;
+  ASSERT_TRUE(guarded_alloc(b, 5, "test buffer"));
+  EXPECT_EXIT((void)*static_cast<volatile uint8_t*>(b.data + 5), ExitedWithCode(host_fatal_exit_code),
+              "read of \\S+ by code at \\S+: 0 bytes past the end of the test buffer \\S5 bytes\\S");
+  guarded_poison(b);
+  EXPECT_EXIT((void)*static_cast<volatile uint8_t*>(b.data), ExitedWithCode(host_fatal_exit_code),
+              "the test buffer the host handed out earlier is no longer valid");
+  guarded_unpoison(b);
+  b.data[0] = 1;
+  guarded_free(b);
+}
+
+}  // namespace
