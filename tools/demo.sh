@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The demo: runs the plug-ins in dist/ through the command-line host on
+# generated media and leaves the results in dist/demo/.
+#
+#   tools/demo.sh [--build DIR] [--out DIR] [--docs]
+#
+#   --build DIR  the Windows build tree with plughost.exe and demo_media.exe
+#                (default build/windows, what tools/build.sh builds)
+#   --out DIR    where the results go (default dist/demo)
+#   --docs       also copies the README's pictures into docs/images/
+#
+# A missing piece (a plug-in, the host, the helper) or a failing step stops
+# it with one line and a non-zero exit.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/windows
+docs=0
+out=$root/dist/demo
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$(realpath -m "$2"); shift 2 ;;
+    --out) out=$(realpath -m "$2"); shift 2 ;;
+    --docs) docs=1; shift ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "demo: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+dist=$root/dist
+host=$build/headless/plughost.exe
+media=$build/examples/demo_media/demo_media.exe
+
+need() { [ -f "$1" ] || { echo "demo: missing $1 ($2)" >&2; exit 1; }; }
+need "$dist/crossmere.auf" "tools/build.sh builds it"
+need "$dist/tonebarrow.auf" "tools/build.sh builds it"
+need "$dist/stillwick.auo" "tools/build.sh builds it"
+need "$dist/Kinmatch_Module.dll" "tools/build.sh builds it"
+need "$dist/gain_pan/gain_pan.dll" "the example effect; tools/build.sh builds it"
+need "$host" "the command-line host; build the plughost target"
+need "$media" "the demo's helper; build the demo_media target"
+
+# Wine with its prefix, and a display: the host makes real filter windows.
+source "$root/tools/display.sh"
+source "$root/tools/wine-env.sh"
+wine_run() { "$root/tools/wine-run.sh" "$@"; }
+
+# step "what" command...: runs one step; on failure prints one line with the
+# step and the command's last complaint, and stops.
+log=$(mktemp)
+trap 'rm -f "$log" "$log.out"; [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
+step() {
+  local what=$1; shift
+  if ! "$@" >"$log.out" 2>"$log"; then
+    echo "demo: $what failed: $(grep -v '^\s*$' "$log" | tail -n 1)" >&2
+    exit 1
+  fi
+}
+
+case $out in /|"$root"|"$dist"|"$root"/docs*) echo "demo: will not clear $out for its results" >&2; exit 2 ;; esac
+rm -rf "$out"
+mkdir -p "$out/input/frames" "$out/stillwick_opaque" "$out/stillwick_alpha"
+step "making the media" wine_run "$media" inputs "$out/input"
+
+# Sound: GainPan at -6 dB, panned hard right, width 100 %, kept in
+# tonebarrow's project record the way the editor keeps it.
+step "writing tonebarrow's record" wine_run "$media" tonebarrow-record "$out/tonebarrow.rec" \
+  "$dist/gain_pan/gain_pan.dll" -6.0 100 100 48000 1600
+effect=(--filter "$dist/tonebarrow.auf" --project-in "$out/tonebarrow.rec")
+store=(--filter "$dist/crossmere.auf" --track 0=0 --check 0=1)
+mix=(--filter "$dist/crossmere.auf" --track 0=0 --check 0=0)
+audio() { wine_run "$host" audio --in "$out/input/tone.wav" --fps 30 --quiet "$@"; }
+step "GainPan alone" audio --out "$out/effect.wav" "${effect[@]}"
+step "the routed chain" audio --out "$out/routed.wav" "${store[@]}" "${effect[@]}" "${mix[@]}"
+step "the parallel chain" audio --out "$out/parallel.wav" "${store[@]}" "${mix[@]}" "${effect[@]}" "${mix[@]}"
+# The store leaves silence for the effect, and the mix adds the untouched
+# sound back: the routed chain must give back the input exactly.
+step "checking the routed chain" wine_run "$media" same "$out/input/tone.wav" "$out/routed.wav"
+step "checking GainPan's sound" wine_run "$media" expect-effect "$out/input/tone.wav" "$out/effect.wav" -6.0 100 100 0 1600
+step "checking the parallel chain" wine_run "$media" expect-effect "$out/input/tone.wav" "$out/parallel.wav" -6.0 100 100 1 1600
+
+# Pictures: 60 frames through stillwick, opaque and with the right half as opacity.
+step "writing stillwick's records" wine_run "$media" stillwick-record "$out/stillwick_opaque.rec" _%05d 0
+step "writing stillwick's records" wine_run "$media" stillwick-record "$out/stillwick_alpha.rec" _%05d 1
+step "stillwick, opaque" wine_run "$host" output --plugin "$dist/stillwick.auo" --frames "$out/input/frames" \
+  --save "$out/stillwick_opaque/frame.png" --config "$out/stillwick_opaque.rec" --quiet
+step "stillwick, right half as opacity" wine_run "$host" output --plugin "$dist/stillwick.auo" \
+  --frames "$out/input/frames" --save "$out/stillwick_alpha/frame.png" --config "$out/stillwick_alpha.rec" --quiet
+for kind in opaque alpha; do
+  n=$(find "$out/stillwick_$kind" -name 'frame_*.png' | wc -l)
+  [ "$n" = 60 ] || { echo "demo: stillwick ($kind) wrote $n frames, not 60" >&2; exit 1; }
+done
+
+# Colour: the scene recoloured toward the colour measured on the reference.
+step "Kinmatch" wine_run "$host" lua "$root/examples/demo_media/recolour.lua" --image "$out/input/stacked.png" \
+  --out "$out/recoloured_stacked.png" --lua-path "$dist"
+reference=$(grep -m1 '^reference colour' "$log.out" | tr -d '\r' || true)
+step "cropping the scene" wine_run "$media" crop "$out/recoloured_stacked.png" "$out/recoloured.png" 160
+
+step "drawing the pictures" wine_run "$media" pictures "$out"
+if [ $docs = 1 ]; then
+  mkdir -p "$root/docs/images"
+  cp "$out/audio.png" "$out/stillwick.png" "$out/kinmatch.png" "$root/docs/images/"
+fi
+
+info() { wine_run "$media" wavinfo "$1" 2>/dev/null | tr -d '\r'; }
+rel() { echo "${1#"$root"/}"; }
+echo "demo: results in $(rel "$out")/"
+echo "  $(rel "$out")/input/                 generated media: tone.wav, frames/ (60), scene.png, reference.png"
+echo "  $(rel "$out")/effect.wav             GainPan alone (-6 dB, pan R100): $(info "$out/effect.wav")"
+echo "  $(rel "$out")/routed.wav             crossmere store 0 > tonebarrow + GainPan > crossmere mix 0: equals the input"
+echo "  $(rel "$out")/parallel.wav           store 0 > mix 0 > tonebarrow + GainPan > mix 0 (dry + effect): $(info "$out/parallel.wav")"
+echo "  $(rel "$out")/stillwick_opaque/      60 PNG frames, opaque"
+echo "  $(rel "$out")/stillwick_alpha/       60 PNG frames, right half as opacity"
+echo "  $(rel "$out")/recoloured.png         the scene matched to the reference by Kinmatch (${reference:-reference colour not printed})"
+echo "  $(rel "$out")/audio.png, stillwick.png, kinmatch.png   pictures of the above$([ $docs = 1 ] && echo ', copied to docs/images/')"
