@@ -175,8 +175,13 @@ TEST_P(EditorSizeTest, WindowHoldsTheEffectsEditorAtItsSizeAndIdlesIt) {
   ASSERT_NE(seen->window, nullptr);
   EXPECT_EQ(seen->read.caption, "VST Editor");
   EXPECT_EQ(seen->read.cls, "#32770");
-  const DWORD want_style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  // WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, no font, no controls.
+  const DWORD want_style = 0x80C80880;
   EXPECT_EQ(seen->read.style & want_style, want_style);
+  EXPECT_EQ(seen->read.style & (DS_SETFONT | WS_THICKFRAME | WS_CHILD), 0u);
+  EXPECT_TRUE(seen->read.ex_style & WS_EX_DLGMODALFRAME);
+  ASSERT_EQ(seen->read.controls.size(), 1u);  // the effect's editor only
+  EXPECT_EQ(seen->read.controls[0].hwnd, seen->effect_child);
   EXPECT_EQ(seen->owner, obj.window);
   int w = seen->read.client.right - seen->read.client.left, h = seen->read.client.bottom - seen->read.client.top;
   if (k.width) {
