@@ -17,6 +17,22 @@ T* probe_var(const PluginDll& dll, const char* name) {
 // Shift-JIS captions and file names only come out right on code page 932.
 TEST(Platform, AnsiCodePageIsJapanese) { EXPECT_EQ(GetACP(), 932u); }
 
+// Test programs make their windows unmanaged (no window manager under
+// Xvfb); the Win32 sizes a plug-in sets must come out as on Windows.
+TEST(Platform, ClientAreaComesOutAsAsked) {
+  HWND w = CreateWindowExA(0, "STATIC", "size", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 100, 100, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(w);
+  RECT r = {0, 0, 640, 480};
+  AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  SetWindowPos(w, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+  RECT c;
+  GetClientRect(w, &c);
+  EXPECT_EQ(c.right, 640);
+  EXPECT_EQ(c.bottom, 480);
+  DestroyWindow(w);
+}
+
 TEST(PluginLoading, RefusesMissingFilesAndExports) {
   PluginDll dll;
   EXPECT_FALSE(load_plugin(dll, "/nonexistent/x.auf", "GetFilterTable"));
@@ -83,7 +99,9 @@ TEST_F(FilterHost, ProcGetsTheBlockOnAFourByteStackAndTheHostServices) {
   EXPECT_EQ(*probe_var<int>(dll, "probe_audio_rate"), 48000);
   EXPECT_EQ(host_script.last_editp, obj.editp);
   EXPECT_STREQ(probe_var<char>(dll, "probe_load_name"), "Z:\\fx\\chosen.dll");
-  EXPECT_EQ(host_script.load_filter, std::string("VST (*.dll)\0*.dll", 17));
+  EXPECT_EQ(host_script.load_filter, std::string("VST (*.dll)\0*.dll", 17));  // up to the double zero
+  EXPECT_FALSE(host_script.load_default_null);
+  EXPECT_EQ(host_script.load_default, "Z:\\fx\\default.dll");
 
   host_script.load_chosen = FALSE;  // the user cancels
   ASSERT_TRUE(filter_proc_audio(obj, audio, 3, 2, 0));
@@ -104,6 +122,50 @@ TEST_F(FilterHost, ProjectSaveAndLoadRoundTrip) {
   EXPECT_TRUE(filter_project_load(obj, changed));
   EXPECT_EQ(filter_project_save(obj).data, changed);
   EXPECT_FALSE(filter_project_load(obj, std::vector<uint8_t>(3)));
+}
+
+// The editor keeps ex_data with the project; when it writes it back
+// against func_project_load is the test's choice.
+TEST_F(FilterHost, ExDataIsKeptWithTheProjectAndWrittenBackInTheChosenOrder) {
+  int* ex = probe_var<int>(dll, "probe_ex_data");
+  int* seen = probe_var<int>(dll, "probe_ex_at_load");
+  ex[0] = 10;
+  ex[1] = 20;
+  HostProject kept = host_project_save(obj);
+  EXPECT_EQ(kept.project.data.size(), 16u);
+  const int want[2] = {10, 20};
+  ASSERT_EQ(kept.ex_data.size(), sizeof want);
+  EXPECT_EQ(memcmp(kept.ex_data.data(), want, sizeof want), 0);
+  const struct { ExDataOrder order; int seen_at_load; } orders[] = {{ExDataOrder::before_load, 10},
+                                                                  {ExDataOrder::after_load, 99}};
+  for (const auto& o : orders) {
+    ex[0] = 99;  // changed since the save
+    ex[1] = 98;
+    EXPECT_TRUE(host_project_load(obj, kept, o.order));
+    EXPECT_EQ(*seen, o.seen_at_load);
+    EXPECT_EQ(ex[0], 10);
+    EXPECT_EQ(ex[1], 20);
+  }
+}
+
+TEST(FilterRecords, NoExDataWithoutTheFlag) {
+  PluginDll dll;
+  FilterObject obj;
+  ASSERT_TRUE(load_plugin(dll, PROBE_MODAL, "GetFilterTable"));
+  ASSERT_TRUE(create_filter_object(obj, dll));
+  HostProject kept = host_project_save(obj);
+  EXPECT_TRUE(kept.project.ok);
+  EXPECT_TRUE(kept.ex_data.empty());
+  EXPECT_TRUE(host_project_load(obj, kept, ExDataOrder::before_load));
+  destroy_filter_object(obj);
+  unload_plugin(dll);
+}
+
+TEST_F(FilterHost, ShutdownSendsFilterExitBeforeFuncExit) {
+  char* log = probe_var<char>(dll, "probe_log");
+  log[0] = 0;
+  EXPECT_TRUE(filter_shutdown(obj));
+  EXPECT_STREQ(log, "XE");
 }
 
 std::vector<uint8_t> frame_bytes(int w, int h, uint8_t fill) {
