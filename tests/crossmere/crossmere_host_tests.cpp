@@ -1,6 +1,7 @@
 // crossmere.auf as the editor drives it: its table, filter objects sharing
 // one store, chains of filters per block, names, key forwarding, release.
-// Runs under Wine; every call goes through the test host's 4-byte stack.
+// Runs under Wine through the strict test host: every call on a 4-byte
+// stack and checked for cdecl, every block in a guarded buffer.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -29,7 +30,7 @@ class Crossmere : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(load_plugin(dll, CROSSMERE_AUF, "GetFilterTable")); }
   void TearDown() override {
     for (FilterObject* o : objects) {
-      filter_exit(*o);
+      filter_shutdown(*o);  // WM_FILTER_EXIT, then func_exit, as the editor quits
       destroy_filter_object(*o);
       delete o;
     }
