@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "audio_run.h"
+#include "block_handover.h"
 #include "commands.h"
 #include "console.h"
 #include "filter_host.h"
@@ -28,10 +29,13 @@ struct Chain {
   std::vector<std::unique_ptr<LoadedDll>> dlls;  // one per distinct path
   std::vector<std::unique_ptr<FilterObject>> objects;
   std::vector<int> false_blocks;                 // FALSE answers per object
+  std::vector<int64_t> ticks;                    // time in each object's calls
   std::vector<bool> initialised;
   Progress progress;
+  BlockHandover handover;
 
   ~Chain() {
+    handover_free(handover);
     for (size_t i = 0; i < objects.size(); ++i) {
       if (initialised[i]) {
         filter_send_message(*objects[i], WM_FILTER_EXIT, 0, 0);
@@ -56,8 +60,14 @@ const PluginDll* dll_for(Chain& c, const std::string& path, std::string& error) 
 bool block_through_chain(void* ctx, int16_t* samples, uint32_t n, int ch, int frame, int frame_n) {
   Chain& c = *static_cast<Chain*>(ctx);
   if (interrupted()) return false;
-  for (size_t i = 0; i < c.objects.size(); ++i)
-    if (!filter_proc_audio(*c.objects[i], samples, static_cast<int>(n), ch, frame, frame_n)) ++c.false_blocks[i];
+  for (size_t i = 0; i < c.objects.size(); ++i) {
+    LARGE_INTEGER a, b;
+    QueryPerformanceCounter(&a);
+    if (!handover_proc_audio(c.handover, *c.objects[i], samples, static_cast<int>(n), ch, frame, frame_n))
+      ++c.false_blocks[i];
+    QueryPerformanceCounter(&b);
+    c.ticks[i] += b.QuadPart - a.QuadPart;
+  }
   progress_update(c.progress, frame + 1);
   return true;
 }
@@ -125,6 +135,21 @@ bool save_record(FilterObject& obj, const FilterSpec& spec, std::string& error) 
   return write_whole_file(spec.project_out, rec.data, error);
 }
 
+// Where the run's time went: each object's calls (the test host's hand-over
+// of the block included) and the rest, which is reading, cutting, writing.
+void print_timing(const Chain& c, const CommandLine& cl, int64_t run_ticks) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  double hz = static_cast<double>(f.QuadPart), in_filters = 0;
+  for (size_t i = 0; i < c.objects.size(); ++i) {
+    printf("timing: filter %zu (%s): %.3f s\n", i, cl.filters[i].path.c_str(), c.ticks[i] / hz);
+    in_filters += c.ticks[i] / hz;
+  }
+  double run = run_ticks / hz;
+  printf("timing: run %.3f s, in filter calls %.3f s, host's own %.3f s (%.1f%% of the filters')\n", run, in_filters,
+         run - in_filters, in_filters > 0 ? 100.0 * (run - in_filters) / in_filters : 0.0);
+}
+
 }  // namespace
 
 int run_audio(const CommandLine& cl) {
@@ -159,6 +184,7 @@ int run_audio(const CommandLine& cl) {
     if (!create_filter_object(*obj, *dlls[i])) return fail(spec.path + ": cannot make a filter object (no window?)");
     chain.objects.push_back(std::move(obj));
     chain.false_blocks.push_back(0);
+    chain.ticks.push_back(0);
     chain.initialised.push_back(false);
     FilterObject& o = *chain.objects.back();
     if (!filter_init(o)) return fail(spec.path + ": func_init failed");
@@ -168,12 +194,17 @@ int run_audio(const CommandLine& cl) {
     if (!apply_settings(o, spec, error)) return fail(error);
   }
 
+  if (!handover_alloc(chain.handover, static_cast<size_t>(plan.max_block) * reader.format.channels * 2))
+    return fail("out of memory for the audio block");
   OutputFile out;
   if (!begin_output(out, cl.out, error)) return fail(error);
   catch_interrupt();
   progress_start(chain.progress, "blocks", plan.blocks, cl.quiet);
   std::vector<int16_t> buffer;
+  LARGE_INTEGER t0, t1;
+  QueryPerformanceCounter(&t0);
   RunStatus rs = run_blocks(reader, file_sink(out.f), plan, BlockHandler{block_through_chain, &chain}, buffer);
+  QueryPerformanceCounter(&t1);
   progress_end(chain.progress);
   switch (rs) {
     case RUN_OK: break;
@@ -195,5 +226,6 @@ int run_audio(const CommandLine& cl) {
     printf("%s: %u frames of %d channels at %u Hz in %d blocks\n", cl.out.c_str(), reader.frames,
            reader.format.channels, reader.format.rate, plan.blocks);
   }
+  if (cl.timing) print_timing(chain, cl, t1.QuadPart - t0.QuadPart);
   return 0;
 }

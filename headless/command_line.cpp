@@ -8,7 +8,7 @@
 namespace {
 
 const char USAGE_AUDIO[] =
-    "plughost audio --in IN.wav --out OUT.wav [--fps 30] [--quiet]\n"
+    "plughost audio --in IN.wav --out OUT.wav [--fps 30] [--quiet] [--timing]\n"
     "               --filter A.auf [--track I=V ...] [--check I=V ...]\n"
     "                              [--project-in REC] [--project-out REC]\n"
     "               [--filter B.auf ...]\n"
@@ -18,7 +18,8 @@ const char USAGE_AUDIO[] =
     "  object; the options after it are its own. The same DLL may come several times.\n"
     "  --track/--check I=V set track bar or check box I (from 0) to the integer V.\n"
     "  --project-in loads the object's project record from REC before the run,\n"
-    "  --project-out saves it to REC after the run.\n";
+    "  --project-out saves it to REC after the run. --timing prints the time spent\n"
+    "  in each object's calls and the host's own.\n";
 
 const char USAGE_OUTPUT[] =
     "plughost output --plugin P.auo --save NAME (--frames DIR | --test-pattern N[xWxH])\n"
@@ -128,6 +129,8 @@ bool parse_audio(Parser& p) {
       if (!parse_fps(p, a)) return false;
     } else if (a == "--quiet") {
       cl.quiet = true;
+    } else if (a == "--timing") {
+      cl.timing = true;
     } else if (a == "--filter") {
       cl.filters.emplace_back();
       if (!p.value(a, cl.filters.back().path)) return false;

@@ -25,6 +25,7 @@ struct CommandLine {
   Command command = CMD_NONE;
   bool help = false;              // "<command> --help"
   bool quiet = false;
+  bool timing = false;            // audio: print where the time went
   FrameRate fps;
   // info
   std::string plugin;             // info's FILE, output's and config's --plugin

@@ -24,7 +24,7 @@ CommandLine parsed(const char* line) {
 
 TEST(CommandLine, AudioChainWithOptionsPerFilter) {
   CommandLine cl = parsed(
-      "audio --in a.wav --out b.wav --fps 30000/1001 --quiet --filter x.auf --track 0=3 --check 0=0 "
+      "audio --in a.wav --out b.wav --fps 30000/1001 --quiet --timing --filter x.auf --track 0=3 --check 0=0 "
       "--project-in r1 --filter y.auf --filter x.auf --track 1=-5 --project-out r3");
   EXPECT_EQ(cl.command, CMD_AUDIO);
   EXPECT_EQ(cl.in, "a.wav");
@@ -32,6 +32,7 @@ TEST(CommandLine, AudioChainWithOptionsPerFilter) {
   EXPECT_EQ(cl.fps.num, 30000u);
   EXPECT_EQ(cl.fps.den, 1001u);
   EXPECT_TRUE(cl.quiet);
+  EXPECT_TRUE(cl.timing);
   ASSERT_EQ(cl.filters.size(), 3u);
   EXPECT_EQ(cl.filters[0].path, "x.auf");
   ASSERT_EQ(cl.filters[0].tracks.size(), 1u);
