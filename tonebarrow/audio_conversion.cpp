@@ -88,12 +88,29 @@ void stereo_spread_in(const int16_t* block, float* const* dst, int n, int frames
   }
 }
 
-// Other layouts channel by channel, one array written at a time.
+// Other layouts channel by channel, one array written at a time: eight
+// samples gathered at the block's stride, then converted together.
 void spread_in_any(const int16_t* block, float* const* dst, int ch, int frames) {
   for (int c = 0; c < ch; ++c) {
     float* d = dst[c];
     const int16_t* s = block + c;
-    for (int i = 0; i < frames; ++i) d[i] = sample_to_float(s[i * ch]);
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= frames; i += 8) {
+      const int16_t* f = s + i * ch;
+      __m128i v = _mm_cvtsi32_si128(static_cast<uint16_t>(f[0]));
+      v = _mm_insert_epi16(v, f[ch], 1);
+      v = _mm_insert_epi16(v, f[2 * ch], 2);
+      v = _mm_insert_epi16(v, f[3 * ch], 3);
+      v = _mm_insert_epi16(v, f[4 * ch], 4);
+      v = _mm_insert_epi16(v, f[5 * ch], 5);
+      v = _mm_insert_epi16(v, f[6 * ch], 6);
+      v = _mm_insert_epi16(v, f[7 * ch], 7);
+      _mm_storeu_ps(d + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16)), to_float));
+      _mm_storeu_ps(d + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)), to_float));
+    }
+#endif
+    for (; i < frames; ++i) d[i] = sample_to_float(s[i * ch]);
   }
 }
 

@@ -2,7 +2,8 @@
 // same run, for mono, stereo and 6 channels through an effect of as many
 // channels. The plain one-sample-at-a-time loops are measured too, and the
 // conversions must give their bits exactly before anything is timed.
-// The table printed at the end gives each figure as a ratio to memcpy.
+// The tables printed at the end give each figure as a ratio to memcpy of
+// the block's bytes and to memcpy of the channel arrays' bytes.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -60,6 +61,17 @@ void BM_memcpy(benchmark::State& st, int n, int ch) {
   for (auto _ : st) {
     memcpy(f.b.data(), f.a.data(), f.a.size() * 2);
     benchmark::DoNotOptimize(f.b.data());
+    benchmark::ClobberMemory();
+  }
+  bytes(st, n, ch);
+}
+
+// The float side's bytes: every channel array copied once.
+void BM_memcpy_floats(benchmark::State& st, int n, int ch) {
+  Fixture f(n, ch), g(n, ch);
+  for (auto _ : st) {
+    for (int c = 0; c < ch; ++c) memcpy(g.buffers.channels[c], f.buffers.channels[c], 4u * n);
+    benchmark::DoNotOptimize(g.buffers.channels[0]);
     benchmark::ClobberMemory();
   }
   bytes(st, n, ch);
@@ -128,6 +140,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       benchmark::RegisterBenchmark(name("memcpy", n, ch).c_str(), BM_memcpy, n, ch);
+      benchmark::RegisterBenchmark(name("memcpy_floats", n, ch).c_str(), BM_memcpy_floats, n, ch);
       benchmark::RegisterBenchmark(name("convert_input", n, ch).c_str(), BM_in<convert_input>, n, ch);
       benchmark::RegisterBenchmark(name("convert_output", n, ch).c_str(), BM_out<convert_output>, n, ch);
       benchmark::RegisterBenchmark(name("plain_input", n, ch).c_str(), BM_in<plain_input>, n, ch);
@@ -137,18 +150,23 @@ int main(int argc, char** argv) {
   RatioReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
 
-  printf("\nTime in memcpy times (memcpy of the host block's bytes)\n");
-  printf("  %-16s %14s %14s %14s %14s\n", "block", "convert_input", "convert_output", "plain_input", "plain_output");
-  for (int n : kSizes)
-    for (int ch : kChannels) {
-      auto t = [&](const char* what) {
-        auto it = rep.seconds.find(name(what, n, ch));
-        return it == rep.seconds.end() ? 0.0 : it->second;
-      };
-      const double m = t("memcpy");
-      if (m == 0.0) continue;  // filtered out
-      printf("  %7d x %-6d %14.2f %14.2f %14.2f %14.2f\n", n, ch, t("convert_input") / m, t("convert_output") / m,
-             t("plain_input") / m, t("plain_output") / m);
-    }
+  for (const char* reference : {"memcpy", "memcpy_floats"}) {
+    printf("\nTime in %s times (%s)\n", reference,
+           strcmp(reference, "memcpy") == 0 ? "memcpy of the host block's 16-bit bytes"
+                                            : "memcpy of the channel arrays' float bytes, twice as many");
+    printf("  %-16s %14s %14s %14s %14s\n", "block", "convert_input", "convert_output", "plain_input",
+           "plain_output");
+    for (int n : kSizes)
+      for (int ch : kChannels) {
+        auto t = [&](const char* what) {
+          auto it = rep.seconds.find(name(what, n, ch));
+          return it == rep.seconds.end() ? 0.0 : it->second;
+        };
+        const double m = t(reference);
+        if (m == 0.0) continue;  // filtered out
+        printf("  %7d x %-6d %14.2f %14.2f %14.2f %14.2f\n", n, ch, t("convert_input") / m,
+               t("convert_output") / m, t("plain_input") / m, t("plain_output") / m);
+      }
+  }
   return 0;
 }
