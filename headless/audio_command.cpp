@@ -187,7 +187,8 @@ int run_audio(const CommandLine& cl) {
     chain.ticks.push_back(0);
     chain.initialised.push_back(false);
     FilterObject& o = *chain.objects.back();
-    if (!filter_init(o)) return fail(spec.path + ": func_init failed");
+    // func_init is optional; one that answers FALSE refuses to run.
+    if (!filter_init(o) && o.fp()->func_init) return fail(spec.path + ": func_init failed");
     chain.initialised.back() = true;
     filter_send_message(o, WM_FILTER_INIT, 0, 0);
     if (!spec.project_in.empty() && !load_record(o, spec, error)) return fail(error);

@@ -68,7 +68,7 @@ int config_filter(const CommandLine& cl) {
   int status = 0;
   if (!create_filter_object(obj, dll)) {
     status = fail("cannot make the filter's window (is there a display?)");
-  } else if (!filter_init(obj)) {
+  } else if (!filter_init(obj) && obj.fp()->func_init) {
     status = fail(cl.filter + ": func_init failed");
   } else {
     filter_send_message(obj, WM_FILTER_INIT, 0, 0);

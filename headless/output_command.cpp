@@ -7,7 +7,8 @@
 // The test host's run_output_job takes every frame up front and reports
 // progress and abort requests only after the job; a terminal run needs
 // both while it runs, and a folder of many frames cannot be held at once,
-// so this file keeps its own job callbacks over the same 4-byte-stack call.
+// so this file keeps its own job callbacks over the same checked call
+// (asked of the test host in /work/briefs/testhost-requests.md).
 #include <windows.h>
 
 #include <string.h>
@@ -155,7 +156,7 @@ int run_output(const CommandLine& cl) {
   } unload{dll};
   OUTPUT_PLUGIN_TABLE* t = output_table(dll);
   if (!measure_frames(error)) return fail(error);
-  if (t->func_init && !plugin_call(t->func_init)) return fail(cl.plugin + ": func_init failed");
+  if (t->func_init && !plugin_call_as("func_init", t->func_init)) return fail(cl.plugin + ": func_init failed");
   int status = 0;
   if (!cl.config.empty() && !hand_settings(dll, cl.config, error)) {
     status = fail(error);
@@ -181,13 +182,13 @@ int run_output(const CommandLine& cl) {
     oi.func_get_video_ex = get_video_ex;
     catch_interrupt();
     progress_start(job.progress, "frames", job.n, cl.quiet);
-    BOOL ok = plugin_call(t->func_output, &oi);
+    BOOL ok = plugin_call_as("func_output", t->func_output, &oi);
     progress_end(job.progress);
     if (!job.failure.empty()) status = fail(job.failure + "; the job was aborted");
     else if (interrupted()) status = fail("interrupted; the job was aborted");
     else if (!ok) status = fail(cl.plugin + ": the output job failed");
     else if (!cl.quiet) printf("%s: %d frames of %dx%d\n", cl.save.c_str(), job.n, job.w, job.h);
   }
-  if (t->func_exit) plugin_call(t->func_exit);
+  if (t->func_exit) plugin_call_as("func_exit", t->func_exit);
   return status;
 }

@@ -127,6 +127,20 @@ TEST_F(Audio, EachBadInputGetsOneLineAndNoOutput) {
   }
 }
 
+// The strict host's checks hold in plughost too: a filter writing one
+// sample past its block (the guard page after the block, however long the
+// block) or returning with ebx changed ends the run with exit 3.
+TEST_F(Audio, PlugInFaultsEndTheRunWithExit3AndNoOutput) {
+  for (const char* dll : {PROBE_OVERRUN_AUF, PROBE_CLOBBERS_AUF}) {
+    SCOPED_TRACE(dll);
+    PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--fps", "29.97", "--filter", PROBE_AUF,
+                                  "--filter", dll});
+    EXPECT_EQ(r.code, 3u) << r.err;
+    EXPECT_NE(r.err.find("func_proc"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(out));
+  }
+}
+
 TEST_F(Audio, FailedRunLeavesAnOlderOutputAsItWas) {
   ASSERT_TRUE(write_bytes(out, {'o', 'l', 'd'}));
   PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--filter", CROSSMERE_AUF, "--track", "0=99"});
