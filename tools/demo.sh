@@ -96,9 +96,10 @@ reference=$(grep -m1 '^reference colour' "$log.out" | tr -d '\r' || true)
 step "cropping the scene" wine_run "$media" crop "$out/recoloured_stacked.png" "$out/recoloured.png" 160
 
 step "drawing the pictures" wine_run "$media" pictures "$out"
+step "picturing GainPan's editor" wine_run "$media" editor "$dist/gain_pan/gain_pan.dll" "$out/gain_pan_editor.png"
 if [ $docs = 1 ]; then
   mkdir -p "$root/docs/images"
-  cp "$out/audio.png" "$out/stillwick.png" "$out/kinmatch.png" "$root/docs/images/"
+  cp "$out/audio.png" "$out/stillwick.png" "$out/kinmatch.png" "$out/gain_pan_editor.png" "$root/docs/images/"
 fi
 
 info() { wine_run "$media" wavinfo "$1" 2>/dev/null | tr -d '\r'; }
@@ -111,4 +112,4 @@ echo "  $(rel "$out")/parallel.wav           store 0 > mix 0 > tonebarrow + Gain
 echo "  $(rel "$out")/stillwick_opaque/      60 PNG frames, opaque"
 echo "  $(rel "$out")/stillwick_alpha/       60 PNG frames, right half as opacity"
 echo "  $(rel "$out")/recoloured.png         the scene matched to the reference by Kinmatch (${reference:-reference colour not printed})"
-echo "  $(rel "$out")/audio.png, stillwick.png, kinmatch.png   pictures of the above$([ $docs = 1 ] && echo ', copied to docs/images/')"
+echo "  $(rel "$out")/audio.png, stillwick.png, kinmatch.png, gain_pan_editor.png   pictures of the above$([ $docs = 1 ] && echo ', copied to docs/images/')"

@@ -11,6 +11,7 @@
 //   demo_media expect-effect IN.wav OUT.wav GAIN_DB PAN WIDTH DRY(0|1) BLOCK
 //   demo_media wavinfo X.wav
 //   demo_media pictures DEMO_DIR
+//   demo_media editor EFFECT.dll OUT.png
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +23,7 @@
 
 #include "demo_inputs.h"
 #include "demo_pictures.h"
+#include "editor_snapshot.h"
 #include "gain_pan_dsp.h"
 #include "gain_pan_params.h"
 #include "picture.h"
@@ -181,6 +183,8 @@ int main(int argc, char** argv) {
   if (cmd == "expect-effect" && n == 7) return expect_effect(a);
   if (cmd == "wavinfo" && n == 1) return wavinfo(a);
   if (cmd == "pictures" && n == 1) return pictures(a[0]);
+  if (cmd == "editor" && n == 2)
+    return snapshot_editor(a[0], a[1]) ? 0 : fail(std::string("cannot show the editor of ") + a[0]);
   return fail("usage: demo_media inputs DIR | tonebarrow-record ... | stillwick-record ... | crop ... | same A B | "
-              "wavinfo X | pictures DIR");
+              "wavinfo X | pictures DIR | editor DLL OUT");
 }
