@@ -1,8 +1,9 @@
 // plughost output: one output job through an output plug-in, as the editor
 // runs one: the settings record handed over first (func_config_set), then
 // one func_output call that pulls the frames. The frames are made as they
-// are asked for, from the folder's images or the test pattern, one buffer
-// at a time, valid until the plug-in's next call into the host.
+// are asked for, from the folder's images or the test pattern, handed out
+// in buffers that end at a guard page and are made inaccessible at the
+// plug-in's next call into the host, as the test host does.
 //
 // The test host's run_output_job takes every frame up front and reports
 // progress and abort requests only after the job; a terminal run needs
@@ -16,6 +17,7 @@
 #include "aligned_call.h"
 #include "commands.h"
 #include "console.h"
+#include "guarded_buffer.h"
 #include "host_files.h"
 #include "host_frames.h"
 #include "output_host.h"
@@ -30,6 +32,8 @@ struct Job {
   std::vector<std::string> files;  // empty for the test pattern
   int w = 0, h = 0, n = 0;
   std::vector<uint8_t> frame;
+  GuardedBuffer handed[2];         // the frames as the plug-in sees them, used in turn
+  int current = -1;                // which one was handed out last
   std::string failure;             // set when a frame could not be made
   Progress progress;
 };
@@ -62,9 +66,22 @@ bool make_frame(int i) {
   return true;
 }
 
+// Every call into the host makes the frame handed out before it stale, as
+// the editor reuses its memory: a plug-in still reading it faults at once.
+// Two buffers in turn, so the next frame never lands where the stale
+// pointer points.
+void frame_goes_stale() {
+  if (job.current >= 0 && !job.handed[job.current].poisoned) guarded_poison(job.handed[job.current]);
+}
+
 void* __cdecl get_video(int frame) {
+  frame_goes_stale();
   if (frame < 0 || frame >= job.n || !job.failure.empty() || !make_frame(frame)) return nullptr;
-  return job.frame.data();
+  job.current = job.current == 0 ? 1 : 0;
+  GuardedBuffer& b = job.handed[job.current];
+  guarded_unpoison(b);
+  memcpy(b.data, job.frame.data(), job.frame.size());
+  return b.data;
 }
 
 void* __cdecl get_video_ex(int frame, DWORD format) {
@@ -72,20 +89,32 @@ void* __cdecl get_video_ex(int frame, DWORD format) {
 }
 
 void* __cdecl get_audio(int, int, int* read) {
+  frame_goes_stale();
   if (read) *read = 0;
   return nullptr;
 }
 
-BOOL __cdecl is_abort() { return interrupted() || !job.failure.empty(); }
+BOOL __cdecl is_abort() {
+  frame_goes_stale();
+  return interrupted() || !job.failure.empty();
+}
 
 BOOL __cdecl rest_time_disp(int now, int total) {
+  frame_goes_stale();
   job.progress.total = total;
   progress_update(job.progress, now);
   return TRUE;
 }
 
-int __cdecl get_flag(int) { return 0; }
-BOOL __cdecl update_preview() { return TRUE; }
+int __cdecl get_flag(int) {
+  frame_goes_stale();
+  return 0;
+}
+
+BOOL __cdecl update_preview() {
+  frame_goes_stale();
+  return TRUE;
+}
 
 // Every frame's size from its file's header, all alike, before the plug-in
 // starts writing; a frame that still fails to decode later aborts the job.
@@ -180,10 +209,15 @@ int run_output(const CommandLine& cl) {
     oi.func_get_flag = get_flag;
     oi.func_update_preview = update_preview;
     oi.func_get_video_ex = get_video_ex;
+    if (!guarded_alloc(job.handed[0], static_cast<size_t>(oi.size), "frame") ||
+        !guarded_alloc(job.handed[1], static_cast<size_t>(oi.size), "frame"))
+      return fail("out of memory for a frame");
     catch_interrupt();
     progress_start(job.progress, "frames", job.n, cl.quiet);
     BOOL ok = plugin_call_as("func_output", t->func_output, &oi);
     progress_end(job.progress);
+    guarded_free(job.handed[0]);
+    guarded_free(job.handed[1]);
     if (!job.failure.empty()) status = fail(job.failure + "; the job was aborted");
     else if (interrupted()) status = fail("interrupted; the job was aborted");
     else if (!ok) status = fail(cl.plugin + ": the output job failed");

@@ -10,11 +10,11 @@ target_link_libraries(plughost_cli_tests PRIVATE headless_core testhost gtest_wi
 target_compile_definitions(plughost_cli_tests PRIVATE
   PLUGHOST_EXE="$<TARGET_FILE:plughost>"
   PROBE_AUF="$<TARGET_FILE:probe_filter>" PROBE_AUO="$<TARGET_FILE:probe_output>"
-  PROBE_OVERRUN_AUF="$<TARGET_FILE:probe_overrun>" PROBE_CLOBBERS_AUF="$<TARGET_FILE:probe_clobbers>"
+  PROBE_STALE_FRAME_AUO="$<TARGET_FILE:probe_stale_frame>" PROBE_OVERRUN_AUF="$<TARGET_FILE:probe_overrun>" PROBE_CLOBBERS_AUF="$<TARGET_FILE:probe_clobbers>"
   CROSSMERE_AUF="$<TARGET_FILE:crossmere>" FRAME_LOG_AUO="$<TARGET_FILE:frame_log_output>"
   KINMATCH_DIR="$<TARGET_FILE_DIR:Kinmatch_Module>"
   SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
-add_dependencies(plughost_cli_tests plughost probe_filter probe_output probe_overrun probe_clobbers crossmere frame_log_output Kinmatch_Module)
+add_dependencies(plughost_cli_tests plughost probe_filter probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output Kinmatch_Module)
 
 foreach(suite Audio Output Lua Info)
   string(TOLOWER ${suite} name)

@@ -133,6 +133,16 @@ TEST_F(Output, EachBadInputGetsOneLine) {
   EXPECT_NE(log_of(log).find("frame 0 "), std::string::npos) << log_of(log);
 }
 
+// A plug-in that reads a frame after its next call into the host faults on
+// the stale buffer: exit 3, naming the callback.
+TEST_F(Output, StaleFrameReadEndsTheJobWithExit3) {
+  PlughostRun r = run_plughost({"output", "--plugin", PROBE_STALE_FRAME_AUO, "--save", dir + "/x.png", "--test-pattern",
+                                "3x8x8"});
+  EXPECT_EQ(r.code, 3u) << r.err;
+  EXPECT_NE(r.err.find("func_output"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("frame"), std::string::npos) << r.err;
+}
+
 TEST_F(Output, ConfigSavesTheOutputPlugInsRecordAfterItsDialog) {
   std::string rec = dir + "/probe.rec";
   PlughostRun r = run_plughost({"config", "--plugin", PROBE_AUO, "--out", rec});
