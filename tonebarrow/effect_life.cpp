@@ -116,8 +116,10 @@ void report_load_failure() {
   MessageBoxA(nullptr, text, load_failure_caption, MB_OK);
 }
 
-// Reads the filter's state and changes none of it; a null effect is never
-// dereferenced (CurrentId answers 0 then, Idle does nothing).
+// Any thread. Reads the filter's state and changes none of it (the idle
+// guard above is its own); a null effect is never dereferenced: CurrentId
+// answers 0 and Idle does nothing then. With no effect held, no pin is
+// connected.
 VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
                                 void*, float) {
   switch (opcode) {
