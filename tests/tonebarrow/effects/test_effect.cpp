@@ -53,6 +53,12 @@
 #ifndef FX_IDLE_IN_EDIT_IDLE  // calls audioMasterIdle inside effEditIdle
 #define FX_IDLE_IN_EDIT_IDLE 0
 #endif
+#ifndef FX_OPEN_INPUTS  // numInputs and numOutputs set anew inside effOpen, as some effects do
+#define FX_OPEN_INPUTS FX_INPUTS
+#endif
+#ifndef FX_OPEN_OUTPUTS
+#define FX_OPEN_OUTPUTS FX_OUTPUTS
+#endif
 #ifndef FX_UNIQUE_ID
 #define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
 #endif
@@ -130,8 +136,9 @@ float gain(int c) {
   return g;
 }
 
-bool sane_counts() {
-  return FX_INPUTS >= 0 && FX_INPUTS <= kMaxChannels && FX_OUTPUTS >= 0 && FX_OUTPUTS <= kMaxChannels;
+bool sane_counts(const AEffect* fx) {
+  return fx->numInputs >= 0 && fx->numInputs <= kMaxChannels && fx->numOutputs >= 0 &&
+         fx->numOutputs <= kMaxChannels;
 }
 
 DWORD WINAPI callback_thread(void* arg) {
@@ -198,6 +205,8 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
   if (opcode != effEditOpen) record(fx, call_dispatcher, d, opcode, index, value, ptr, opt);
   switch (opcode) {
     case effOpen:
+      fx->numInputs = FX_OPEN_INPUTS;
+      fx->numOutputs = FX_OPEN_OUTPUTS;
       if (FX_ASK_IN_OPEN) {
         ask_host(in->host, fx, audioMasterGetSampleRate);
         ask_host(in->host, fx, audioMasterGetBlockSize);
@@ -250,21 +259,23 @@ float __cdecl get_parameter(AEffect* fx, VstInt32 index) {
   return v;
 }
 
-void run(float** inputs, float** outputs, VstInt32 frames) {
-  if (!sane_counts() || frames < 0) return;
-  for (int c = 0; c < FX_OUTPUTS; ++c) {
+// Works with the counts the effect shows now, as a real effect would.
+void run(const AEffect* fx, float** inputs, float** outputs, VstInt32 frames) {
+  if (!sane_counts(fx) || frames < 0) return;
+  const int nin = fx->numInputs, nout = fx->numOutputs;
+  for (int c = 0; c < nout; ++c) {
     float g = gain(c);
-    const float* src = FX_INPUTS > 0 ? inputs[c % (FX_INPUTS > 0 ? FX_INPUTS : 1)] : nullptr;
+    const float* src = nin > 0 ? inputs[c % nin] : nullptr;
     float* dst = outputs[c];
     for (VstInt32 i = 0; i < frames; ++i) dst[i] = src ? src[i] * g : 0.0f;
   }
-  if (process_tap) process_tap(FX_NAME, inputs, FX_INPUTS, outputs, FX_OUTPUTS, frames);
+  if (process_tap) process_tap(FX_NAME, inputs, nin, outputs, nout, frames);
 }
 
 void __cdecl process_replacing(AEffect* fx, float** inputs, float** outputs, VstInt32 frames) {
   int d = enter();
   record(fx, call_process_replacing, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
-  run(inputs, outputs, frames);
+  run(fx, inputs, outputs, frames);
   leave();
 }
 

@@ -29,6 +29,7 @@ const InputCase kInputCases[] = {
     {"mono_in", 2, {0}},            {"stereo", 1, {0, 0}},   {"quad", 1, {0, 0, 0, 0}},
     {"mono", 1, {0}},               {"quad", 4, {0, 1, 2, 3}}, {"stereo", 6, {-1, -1}},
     {"stereo", 4, {-1, -1}},        {"six_out", 6, {-1, -1}},
+    {"counts_in_open", 2, {0}},  // 2 in and out at its entry, 1 once opened
 };
 
 class InputTest : public Tonebarrow, public ::testing::WithParamInterface<InputCase> {};
@@ -90,6 +91,7 @@ const OutputCase kOutputCases[] = {
     {"six_out", 6, {0, 1, 2, 3, 4, 5}},
     {"stereo", 6, {kUnchanged, kUnchanged, kUnchanged, kUnchanged, kUnchanged, kUnchanged}},
     {"stereo", 4, {kUnchanged, kUnchanged, kUnchanged, kUnchanged}},
+    {"counts_in_open", 2, {0, 0}},
     {"no_outputs", 2, {kSilence, kSilence}},
     {"no_outputs", 1, {kSilence}},
     {"not_replacing", 2, {kSilence, kSilence}},
