@@ -218,6 +218,7 @@ int run_audio(const CommandLine& cl) {
       size_t i = &spec - cl.filters.data();
       if (!save_record(*chain.objects[i], spec, error)) return fail(error);
     }
+  in_closer.reset();  // --out may name the input itself: no open handle on it at the rename
   if (!commit_output(out, error)) return fail(error);
   if (!cl.quiet) {
     for (size_t i = 0; i < chain.objects.size(); ++i)
