@@ -87,6 +87,15 @@ TEST(StrictHost, ClobberedEbpIsRejectedNamingTheCallback) {
   EXPECT_EXIT(update_only(), ExitedWithCode(host_fatal_exit_code), "FATAL: func_update: ebp not preserved");
 }
 
+// A fault of the test's own code, with no plug-in call running, must end
+// the run with a report too: Wine's debugger would stall it instead.
+TEST(StrictHost, FaultOutsideAPluginCallEndsTheRunLoudly) {
+  static volatile uintptr_t nowhere = 0x10;
+  auto fault = [] { *reinterpret_cast<volatile int*>(nowhere) = 1; };
+  EXPECT_EXIT(fault(), ExitedWithCode(host_fatal_exit_code),
+              "FATAL: unhandled: no plug-in call: access violation, write to 00000010");
+}
+
 TEST(GuardedBuffer, EndsAtTheGuardAndReportsWhatWasHit) {
   for (size_t size : {size_t{0}, size_t{5}, size_t{4096}, size_t{4097}}) {
     GuardedBuffer b;
