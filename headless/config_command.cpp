@@ -1,6 +1,9 @@
 // plughost config: the settings dialog of an output plug-in (func_config,
 // modal inside the call) or the settings window of a filter object (shown
 // until the user closes it), then the record saved. Needs a display.
+// The user drives these windows, so the calls that show them are made
+// directly, outside the test host's modal watch (which would close any
+// window no script asked for).
 #include <windows.h>
 
 #include "commands.h"
@@ -8,20 +11,9 @@
 #include "host_files.h"
 #include "output_host.h"
 #include "plugin_loading.h"
+#include "settings_window.h"
 
 namespace {
-
-WNDPROC host_window_proc = nullptr;
-
-// The editor hides a filter window on close rather than destroying it;
-// the object lives on and its record is saved afterwards.
-LRESULT CALLBACK close_hides(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_CLOSE) {
-    ShowWindow(hwnd, SW_HIDE);
-    return 0;
-  }
-  return CallWindowProcA(host_window_proc, hwnd, m, wp, lp);
-}
 
 HWND owner_window() {
   WNDCLASSA wc = {};
@@ -43,7 +35,7 @@ int config_output(const CommandLine& cl) {
   if (!t->func_config) status = fail(cl.plugin + ": has no settings dialog");
   else if (!t->func_config_get) status = fail(cl.plugin + ": keeps no settings record");
   else if (!(owner = owner_window())) status = fail("cannot make a window (is there a display?)");
-  else if (!output_config(dll, owner)) status = fail(cl.plugin + ": settings dialog cancelled or failed; nothing saved");
+  else if (!t->func_config(owner, dll.module)) status = fail(cl.plugin + ": settings dialog cancelled or failed; nothing saved");
   else {
     std::vector<uint8_t> rec = output_config_get(dll);
     if (rec.empty()) status = fail(cl.plugin + ": gave an empty settings record");
@@ -71,19 +63,15 @@ int config_filter(const CommandLine& cl) {
   } else if (!filter_init(obj) && obj.fp()->func_init) {
     status = fail(cl.filter + ": func_init failed");
   } else {
+    use_interactive_file_dialog();
+    settings_window_attach(obj);
     filter_send_message(obj, WM_FILTER_INIT, 0, 0);
-    host_window_proc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(obj.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(close_hides)));
-    ShowWindow(obj.window, SW_SHOW);
-    MSG msg;
-    while (IsWindow(obj.window) && IsWindowVisible(obj.window) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+    settings_window_run(obj);
     ProjectBytes rec = filter_project_save(obj);
     if (!rec.ok) status = fail(cl.filter + ": gave no project record");
     else if (!write_whole_file(cl.out, rec.data, error)) status = fail(error);
-    else printf("%s: %u bytes\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()));
+    else printf("%s: %u bytes\nsettings: %s\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()),
+                settings_as_options(obj).c_str());
     filter_send_message(obj, WM_FILTER_EXIT, 0, 0);
     filter_exit(obj);
   }

@@ -16,6 +16,12 @@ target_compile_definitions(plughost_cli_tests PRIVATE
   SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
 add_dependencies(plughost_cli_tests plughost probe_filter probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output Kinmatch_Module)
 
+# The real output plug-in's dialog, once it is in the tree.
+if(TARGET stillwick)
+  target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FILE:stillwick>")
+  add_dependencies(plughost_cli_tests stillwick)
+endif()
+
 foreach(suite Audio Output Lua Info)
   string(TOLOWER ${suite} name)
   add_test(NAME plughost_${name} COMMAND plughost_cli_tests --gtest_filter=${suite}.*)
@@ -23,4 +29,4 @@ endforeach()
 
 # The user's machine has the system's DLLs and the editor's lua51.dll only.
 add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<TARGET_FILE:plughost>
-         --imports KERNEL32.dll,USER32.dll,msvcrt.dll,lua51.dll)
+         --imports KERNEL32.dll,USER32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll)

@@ -3,10 +3,12 @@
 // from the same pictures; the probe output plug-in's settings dialog call;
 // a filter's window closed by the test as a user would; and bad inputs.
 #include <stdio.h>
+#include <string.h>
 
 #include "cli_expect.h"
 #include "host_frames.h"
 #include "image_file.h"
+#include "../../sdk/host_filter.h"
 #include "plugin_dll.h"
 
 namespace {
@@ -161,21 +163,77 @@ TEST_F(Output, ConfigSavesTheOutputPlugInsRecordAfterItsDialog) {
                  {rec + "3"});
 }
 
+#ifdef STILLWICK_AUO
+struct DialogSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK find_dialog(HWND w, LPARAM lp) {
+  auto* s = reinterpret_cast<DialogSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[16] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (pid == s->pid && strcmp(cls, "#32770") == 0 && IsWindowVisible(w)) {
+    s->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The real output plug-in's modal settings dialog, driven as a user would:
+// the right-half box ticked, the text changed, OK; the record holds both.
+TEST_F(Output, ConfigDrivesStillwicksDialogAndSavesItsRecord) {
+  std::string rec = dir + "/stillwick.rec";
+  bool pressed = false;
+  PlughostRun r = run_plughost({"config", "--plugin", STILLWICK_AUO, "--out", rec}, [&](const PROCESS_INFORMATION& pi) {
+    for (int i = 0; i < 200 && !pressed; ++i, Sleep(50)) {
+      DialogSearch s{pi.dwProcessId, nullptr};
+      EnumWindows(find_dialog, reinterpret_cast<LPARAM>(&s));
+      if (!s.found) continue;
+      SendDlgItemMessageA(s.found, 101, BM_SETCHECK, BST_CHECKED, 0);  // right half as opacity
+      SetDlgItemTextA(s.found, 100, "_%03d");
+      PostMessageA(s.found, WM_COMMAND, IDOK, 0);
+      pressed = true;
+    }
+  });
+  EXPECT_TRUE(pressed);
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<uint8_t> b;
+  ASSERT_TRUE(read_bytes(rec, b));
+  ASSERT_EQ(b.size(), 260u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(b.data()), "_%03d");
+  int32_t alpha;
+  memcpy(&alpha, b.data() + 256, 4);
+  EXPECT_EQ(alpha, 1);
+}
+#endif
+
+// The filter's window as the editor draws it (a scroll bar per track, a
+// check box or push button per check), driven from outside as a user
+// would: track 0 one step right, check 0 off, then closed. The record is
+// saved and the values are printed as audio options.
 TEST_F(Output, ConfigShowsTheFilterWindowAndSavesOnClose) {
   std::string rec = dir + "/filter.rec";
-  bool closed = false;
+  bool closed = false, had_button = false;
   PlughostRun r = run_plughost({"config", "--filter", PROBE_AUF, "--out", rec}, [&](const PROCESS_INFORMATION&) {
-    for (int i = 0; i < 200 && !closed; ++i) {
+    for (int i = 0; i < 200 && !closed; ++i, Sleep(50)) {
       HWND w = FindWindowA("TestHostFilter", "probe");
-      if (w && IsWindowVisible(w)) {
-        PostMessageA(w, WM_CLOSE, 0, 0);
-        closed = true;
-      }
-      Sleep(50);
+      if (!w || !IsWindowVisible(w)) continue;
+      HWND bar = GetDlgItem(w, 14000), box = GetDlgItem(w, 13000);
+      had_button = GetDlgItem(w, MID_FILTER_BUTTON + 1) != nullptr && GetDlgItem(w, 13001) == nullptr;
+      SendMessageA(w, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), reinterpret_cast<LPARAM>(bar));
+      SendMessageA(box, BM_SETCHECK, BST_UNCHECKED, 0);
+      SendMessageA(w, WM_COMMAND, MAKEWPARAM(13000, BN_CLICKED), reinterpret_cast<LPARAM>(box));
+      PostMessageA(w, WM_CLOSE, 0, 0);
+      closed = true;
     }
   });
   EXPECT_TRUE(closed);
+  EXPECT_TRUE(had_button);
   ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_NE(r.out.find("settings: --track 0=6 --track 1=-3 --check 0=0"), std::string::npos) << r.out;
   std::vector<uint8_t> b;
   ASSERT_TRUE(read_bytes(rec, b));
   const int32_t defaults[4] = {11, 22, 33, 44};
