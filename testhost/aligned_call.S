@@ -4,10 +4,11 @@
    4-byte alignment, so a plug-in that relies on GCC's 16 bytes crashes
    here, in a test. Before the call ebx, esi, edi and ebp are loaded with
    the seeds in c; after it nothing of the plug-in's is trusted: the record
-   is found again through plugin_call_top (nested calls restore it), and
-   what the registers and esp came back as is stored for the C++ side to
-   check. The thunk's own frame comes back from the record. Offsets follow
-   struct PluginCall in aligned_call.h. */
+   is found again through the thread's TLS slot (fs:[plugin_call_slot],
+   the innermost call of this thread; nested calls restore it), and what
+   esp, the registers, the flags and the SSE and x87 control words came
+   back as is stored for the C++ side to check. The thunk's own frame comes
+   back from the record. Offsets follow struct PluginCall in aligned_call.h. */
 	.intel_syntax noprefix
 	.text
 	.globl	_call_checked
@@ -19,10 +20,13 @@ _call_checked:
 	push	esi
 	push	edi
 	mov	eax, [ebp+8]
-	mov	edx, [_plugin_call_top]
+	mov	ecx, [_plugin_call_slot]
+	mov	edx, fs:[ecx]
 	mov	[eax+16], edx		/* outer */
-	mov	[_plugin_call_top], eax
+	mov	fs:[ecx], eax
 	mov	[eax+60], ebp		/* host_ebp */
+	stmxcsr	[eax+76]
+	fnstcw	[eax+84]
 	mov	ecx, [eax+4]
 	mov	esi, [eax+8]
 	lea	edx, [ecx*4+16]
@@ -39,7 +43,8 @@ _call_checked:
 	mov	edi, [eax+28]
 	mov	ebp, [eax+32]
 	call	[eax]
-	mov	ecx, [_plugin_call_top]
+	mov	ecx, [_plugin_call_slot]
+	mov	ecx, fs:[ecx]
 	mov	[ecx+64], eax
 	mov	[ecx+68], edx
 	mov	[ecx+56], esp		/* esp_after */
@@ -47,8 +52,15 @@ _call_checked:
 	mov	[ecx+40], esi
 	mov	[ecx+44], edi
 	mov	[ecx+48], ebp
+	pushfd
+	pop	dword ptr [ecx+72]
+	stmxcsr	[ecx+80]
+	fnstcw	[ecx+86]
+	cld
 	mov	edx, [ecx+16]
-	mov	[_plugin_call_top], edx
+	mov	eax, [_plugin_call_slot]
+	mov	fs:[eax], edx
+	mov	eax, [ecx+64]
 	mov	ebp, [ecx+60]
 	lea	esp, [ebp-12]
 	pop	edi

@@ -1,10 +1,12 @@
 // Every call from the test host into a plug-in goes through here, on the
 // host thread: the plug-in sees a stack aligned to 4 bytes only, and the
 // call is checked as the editor's compiled code would silently rely on it:
-// cdecl (the caller pops, so esp comes back where it was) and ebx, esi,
-// edi, ebp preserved. A violation, or an access violation while the call
-// runs, ends the process through host_fatal naming the callback.
-// Calls nest (a plug-in calls the host, which calls the plug-in again).
+// cdecl (the caller pops, so esp comes back where it was), ebx, esi, edi,
+// ebp preserved, the direction flag clear, and the SSE (MXCSR) and x87
+// control words as they were. A violation, or an access violation while
+// the call runs, ends the process through host_fatal naming the callback.
+// Calls nest (a plug-in calls the host, which calls the plug-in again) and
+// each thread has its own chain of calls.
 #pragma once
 #include <stdint.h>
 #include <string.h>
@@ -23,13 +25,16 @@ struct PluginCall {
   uint32_t esp_after;      // esp when the plug-in returned
   uint32_t host_ebp;       // the thunk's own frame
   uint32_t eax, edx;       // the plug-in's answer
+  uint32_t flags_after;    // eflags
+  uint32_t mxcsr_before, mxcsr_after;
+  uint16_t fpucw_before, fpucw_after;
 };
 
 // Runs fn(argv[0..argc)) as cdecl on a 4-byte aligned stack, checks it and
 // gives back eax. what names the callback ("func_proc").
 uint32_t call_stack4(const char* what, const void* fn, int argc, const uint32_t* argv);
 
-// The innermost plug-in call running on the host thread, or null.
+// The innermost plug-in call running on this thread, or null.
 const PluginCall* current_plugin_call();
 
 template <class T>

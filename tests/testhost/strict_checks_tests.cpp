@@ -74,17 +74,30 @@ TEST(StrictHost, EveryProbeBuiltWrongIsRejectedAndTheWellBuiltPass) {
   }
 }
 
-// Registers other than ebx are checked too: the same probe's func_update
-// returns with ebp changed.
-TEST(StrictHost, ClobberedEbpIsRejectedNamingTheCallback) {
-  auto update_only = [] {
-    PluginDll dll;
-    FilterObject obj;
-    if (!load_plugin(dll, PROBE_CLOBBERS, "GetFilterTable") || !create_filter_object(obj, dll)) exit(could_not_load);
-    filter_update(obj, FILTER_UPDATE_STATUS_ALL);
-    exit(ran_clean);
+// The rest of what a callee must keep, one callback of the same probe each.
+TEST(StrictHost, EveryKeptRegisterAndControlWordIsChecked) {
+  const struct {
+    void (*step)(FilterObject&);
+    const char* message;
+  } cases[] = {
+      {[](FilterObject& o) { filter_update(o, FILTER_UPDATE_STATUS_ALL); }, "FATAL: func_update: ebp not preserved"},
+      {[](FilterObject& o) { filter_exit(o); }, "FATAL: func_exit: returned with the direction flag set"},
+      {[](FilterObject& o) { filter_project_save(o); },
+       "FATAL: func_project_save: MXCSR control bits changed \\S0x1f80 before the call, 0x9f80 after"},
+      {[](FilterObject& o) { filter_project_load(o, {1}); },
+       "FATAL: func_project_load: x87 control word changed \\S0x037f before the call, 0x007f after"},
   };
-  EXPECT_EXIT(update_only(), ExitedWithCode(host_fatal_exit_code), "FATAL: func_update: ebp not preserved");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto run = [&] {
+      PluginDll dll;
+      FilterObject obj;
+      if (!load_plugin(dll, PROBE_CLOBBERS, "GetFilterTable") || !create_filter_object(obj, dll)) exit(could_not_load);
+      c.step(obj);
+      exit(ran_clean);
+    };
+    EXPECT_EXIT(run(), ExitedWithCode(host_fatal_exit_code), c.message);
+  }
 }
 
 // A fault of the test's own code, with no plug-in call running, must end
