@@ -2,6 +2,11 @@
 
 #include <string.h>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#define HAVE_SSSE3_KERNEL 1
+#endif
+
 namespace {
 
 // Both trees are little-endian x86: a picture pixel is one 32-bit word.
@@ -19,6 +24,10 @@ inline uint32_t bgr_at(const uint8_t* p) {
   return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
 }
 
+inline uint32_t brightness(const uint8_t* p) {
+  return (77u * p[2] + 150u * p[1] + 29u * p[0]) >> 8;
+}
+
 // Four pixels from three words: the row's 12 bytes are read exactly, never
 // past the last pixel into the padding or the next row.
 inline void four_colours(const uint8_t* src, uint32_t c[4]) {
@@ -29,33 +38,126 @@ inline void four_colours(const uint8_t* src, uint32_t c[4]) {
   c[3] = d >> 8;
 }
 
-inline uint32_t brightness(const uint8_t* p) {
-  return (77u * p[2] + 150u * p[1] + 29u * p[0]) >> 8;
-}
-
 size_t stride_of(int w) { return (static_cast<size_t>(w) * 3 + 3) / 4 * 4; }
 
-void opaque_row(const uint8_t* src, int w, uint8_t* dst) {
-  int x = 0;
-  for (; x + 4 <= w; x += 4, src += 12, dst += 16) {
+// Row loops: from pixel x on, up to width; each kernel's loop does the
+// whole blocks it can and leaves the rest to the word loop.
+void opaque_words(const uint8_t* src, int x, int w, uint8_t* dst) {
+  for (; x + 4 <= w; x += 4) {
     uint32_t c[4];
-    four_colours(src, c);
-    for (int k = 0; k < 4; ++k) store32(dst + 4 * k, c[k] | OPAQUE);
+    four_colours(src + 3 * x, c);
+    for (int k = 0; k < 4; ++k) store32(dst + 4 * (x + k), c[k] | OPAQUE);
   }
-  for (; x < w; ++x, src += 3, dst += 4) store32(dst, bgr_at(src) | OPAQUE);
+  for (; x < w; ++x) store32(dst + 4 * x, bgr_at(src + 3 * x) | OPAQUE);
 }
 
-void halves_row(const uint8_t* src, int width, uint8_t* dst) {
-  const uint8_t* opacity = src + 3 * static_cast<size_t>(width);
-  int x = 0;
-  for (; x + 4 <= width; x += 4, src += 12, opacity += 12, dst += 16) {
+// colour: the left half's pixels, opacity: the right half's.
+void halves_words(const uint8_t* colour, const uint8_t* opacity, int x, int width, uint8_t* dst) {
+  for (; x + 4 <= width; x += 4) {
     uint32_t c[4];
-    four_colours(src, c);
-    for (int k = 0; k < 4; ++k) store32(dst + 4 * k, c[k] | brightness(opacity + 3 * k) << 24);
+    four_colours(colour + 3 * x, c);
+    for (int k = 0; k < 4; ++k) store32(dst + 4 * (x + k), c[k] | brightness(opacity + 3 * (x + k)) << 24);
   }
-  for (; x < width; ++x, src += 3, opacity += 3, dst += 4)
-    store32(dst, bgr_at(src) | brightness(opacity) << 24);
+  for (; x < width; ++x) store32(dst + 4 * x, bgr_at(colour + 3 * x) | brightness(opacity + 3 * x) << 24);
 }
+
+#ifdef HAVE_SSSE3_KERNEL
+// 4 packed pixels in the first 12 bytes of a register. The load takes 16
+// bytes: a caller keeps 2 pixels of its row behind the 4 (QUAD_ROOM).
+const int QUAD_ROOM = 6;
+
+__attribute__((target("ssse3"))) inline __m128i load4(const uint8_t* src) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+}
+
+// Blue, green, red of 4 packed pixels spread to one word each, top byte 0.
+__attribute__((target("ssse3"))) inline __m128i spread(__m128i q) {
+  const __m128i m = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  return _mm_shuffle_epi8(q, m);
+}
+
+// (77 r + 150 g + 29 b) / 256 of 4 packed pixels, in the top byte of each
+// word. Each pixel is laid out as b, g, g, r and weighed 29, 99, 51, 77: the
+// two pair sums stay below 32768 (each pair's weights add up to 128), so
+// the signed byte products cannot saturate, and the whole sum, below 65536,
+// has the result in its byte 1,
+// which the shift puts on top.
+__attribute__((target("ssse3"))) inline __m128i alpha4(__m128i q) {
+  const __m128i layout = _mm_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11);
+  const __m128i weights = _mm_setr_epi8(29, 99, 51, 77, 29, 99, 51, 77, 29, 99, 51, 77, 29, 99, 51, 77);
+  __m128i pairs = _mm_maddubs_epi16(_mm_shuffle_epi8(q, layout), weights);
+  __m128i sums = _mm_madd_epi16(pairs, _mm_set1_epi16(1));
+  return _mm_and_si128(_mm_slli_epi32(sums, 16), _mm_set1_epi32(static_cast<int>(OPAQUE)));
+}
+
+// No shuffle but the one a step needs (the shuffle unit is what these
+// loops wait on), so the blocks are read with plain unaligned loads.
+__attribute__((target("ssse3"))) void opaque_ssse3(const uint8_t* src, int w, uint8_t* dst) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(OPAQUE));
+  int x = 0;
+  for (; x + QUAD_ROOM <= w; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * x), _mm_or_si128(spread(load4(src + 3 * x)), alpha));
+  opaque_words(src, x, w, dst);
+}
+
+// The opacity half ends where the row's pixels do, or one pixel before.
+__attribute__((target("ssse3"))) void halves_ssse3(const uint8_t* colour, const uint8_t* opacity, int width,
+                                                 uint8_t* dst) {
+  int x = 0;
+  for (; x + QUAD_ROOM <= width; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * x),
+                     _mm_or_si128(spread(load4(colour + 3 * x)), alpha4(load4(opacity + 3 * x))));
+  halves_words(colour, opacity, x, width, dst);
+}
+
+// The same steps on 8 pixels: two blocks of 4, one in each 128-bit lane
+// (the AVX2 byte shuffle works lane by lane). Reads 28 bytes from src.
+const int OCTET_ROOM = 10;
+
+__attribute__((target("avx2"))) inline __m256i load8(const uint8_t* src) {
+  __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 12));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+__attribute__((target("avx2"))) inline __m256i spread8(__m256i q) {
+  const __m256i m = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                     0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  return _mm256_shuffle_epi8(q, m);
+}
+
+__attribute__((target("avx2"))) inline __m256i alpha8(__m256i q) {
+  const __m256i layout = _mm256_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11,
+                                          0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11);
+  const __m256i weights = _mm256_set1_epi32(29 | 99 << 8 | 51 << 16 | 77 << 24);
+  __m256i pairs = _mm256_maddubs_epi16(_mm256_shuffle_epi8(q, layout), weights);
+  __m256i sums = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+  return _mm256_and_si256(_mm256_slli_epi32(sums, 16), _mm256_set1_epi32(static_cast<int>(OPAQUE)));
+}
+
+__attribute__((target("avx2"))) void opaque_avx2(const uint8_t* src, int w, uint8_t* dst) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(OPAQUE));
+  int x = 0;
+  for (; x + OCTET_ROOM <= w; x += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * x),
+                        _mm256_or_si256(spread8(load8(src + 3 * x)), alpha));
+  opaque_ssse3(src + 3 * x, w - x, dst + 4 * x);
+}
+
+__attribute__((target("avx2"))) void halves_avx2(const uint8_t* colour, const uint8_t* opacity, int width,
+                                               uint8_t* dst) {
+  int x = 0;
+  for (; x + OCTET_ROOM <= width; x += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * x),
+                        _mm256_or_si256(spread8(load8(colour + 3 * x)), alpha8(load8(opacity + 3 * x))));
+  halves_ssse3(colour + 3 * x, opacity + 3 * x, width - x, dst + 4 * x);
+}
+
+bool has(const char* feature) {
+  __builtin_cpu_init();
+  return feature[0] == 'a' ? __builtin_cpu_supports("avx2") : __builtin_cpu_supports("ssse3");
+}
+#endif
 
 }  // namespace
 
@@ -75,16 +177,71 @@ bool frame_sizes(int w, int h, bool right_half_alpha, FrameSizes* out) {
   return true;
 }
 
-void bgr24_to_argb32(const uint8_t* frame, int w, int h, uint8_t* picture) {
-  size_t stride = stride_of(w), row = 4 * static_cast<size_t>(w);
-  for (int y = 0; y < h; ++y)
-    opaque_row(frame + static_cast<size_t>(h - 1 - y) * stride, w, picture + y * row);
+ConversionKernel best_conversion_kernel() {
+#ifdef HAVE_SSSE3_KERNEL
+  if (has("avx2")) return KERNEL_AVX2;
+  if (has("ssse3")) return KERNEL_SSSE3;
+#endif
+  return KERNEL_WORDS;
 }
 
-void halves_to_argb32(const uint8_t* frame, int w, int h, uint8_t* picture) {
+namespace {
+
+// A kernel the processor lacks is never run: the best it has stands in.
+ConversionKernel usable(ConversionKernel kernel) {
+  ConversionKernel best = best_conversion_kernel();
+  return kernel > best ? best : kernel;
+}
+
+}  // namespace
+
+void bgr24_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w, int h, uint8_t* picture) {
+  kernel = usable(kernel);
+  size_t stride = stride_of(w), row = 4 * static_cast<size_t>(w);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = frame + static_cast<size_t>(h - 1 - y) * stride;
+    uint8_t* dst = picture + y * row;
+#ifdef HAVE_SSSE3_KERNEL
+    if (kernel == KERNEL_AVX2) {
+      opaque_avx2(src, w, dst);
+      continue;
+    }
+    if (kernel == KERNEL_SSSE3) {
+      opaque_ssse3(src, w, dst);
+      continue;
+    }
+#endif
+    opaque_words(src, 0, w, dst);
+  }
+}
+
+void halves_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w, int h, uint8_t* picture) {
+  kernel = usable(kernel);
   size_t stride = stride_of(w);
   int width = w / 2;
   size_t row = 4 * static_cast<size_t>(width);
-  for (int y = 0; y < h; ++y)
-    halves_row(frame + static_cast<size_t>(h - 1 - y) * stride, width, picture + y * row);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = frame + static_cast<size_t>(h - 1 - y) * stride;
+    const uint8_t* opacity = src + 3 * static_cast<size_t>(width);
+    uint8_t* dst = picture + y * row;
+#ifdef HAVE_SSSE3_KERNEL
+    if (kernel == KERNEL_AVX2) {
+      halves_avx2(src, opacity, width, dst);
+      continue;
+    }
+    if (kernel == KERNEL_SSSE3) {
+      halves_ssse3(src, opacity, width, dst);
+      continue;
+    }
+#endif
+    halves_words(src, opacity, 0, width, dst);
+  }
+}
+
+void bgr24_to_argb32(const uint8_t* frame, int w, int h, uint8_t* picture) {
+  bgr24_to_argb32_with(best_conversion_kernel(), frame, w, h, picture);
+}
+
+void halves_to_argb32(const uint8_t* frame, int w, int h, uint8_t* picture) {
+  halves_to_argb32_with(best_conversion_kernel(), frame, w, h, picture);
 }

@@ -32,3 +32,13 @@ void bgr24_to_argb32(const uint8_t* frame, int w, int h, uint8_t* picture);
 // (77 r + 150 g + 29 b) / 256 rounded down, from host pixel W + x. The last
 // column of an odd-width frame is used for nothing. Fills 4 x W x h bytes.
 void halves_to_argb32(const uint8_t* frame, int w, int h, uint8_t* picture);
+
+// The row loops behind both conversions: plain 32-bit words, or SSSE3 or
+// AVX2 byte shuffles where the processor has them (the best one is chosen
+// at run time, per call). All give the same bytes; tests and benchmarks
+// name one to check it. Asked for one the processor lacks, the best it has
+// runs instead.
+enum ConversionKernel { KERNEL_WORDS, KERNEL_SSSE3, KERNEL_AVX2 };
+ConversionKernel best_conversion_kernel();
+void bgr24_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w, int h, uint8_t* picture);
+void halves_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w, int h, uint8_t* picture);

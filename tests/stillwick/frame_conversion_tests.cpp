@@ -32,20 +32,30 @@ Bytes halves_frame(int w, int h, const uint8_t left[3], const uint8_t right[3]) 
   return f;
 }
 
-TEST(FrameConversion, FastRowsMatchThePlainLoops) {
-  for (int w = 1; w <= 19; ++w)
-    for (int h = 1; h <= 3; ++h) {
-      Bytes frame = noise_frame(w, h, w * 31 + h);
-      Bytes fast(4 * w * h), plain(4 * w * h);
-      bgr24_to_argb32(frame.data(), w, h, fast.data());
-      plain_bgr24_to_argb32(frame.data(), w, h, plain.data());
-      EXPECT_EQ(fast, plain) << w << "x" << h;
-      if (w < 2) continue;
-      Bytes fast_half(4 * (w / 2) * h), plain_half(4 * (w / 2) * h);
-      halves_to_argb32(frame.data(), w, h, fast_half.data());
-      plain_halves_to_argb32(frame.data(), w, h, plain_half.data());
-      EXPECT_EQ(fast_half, plain_half) << w << "x" << h;
-    }
+// Widths up to 70 reach every tail the vector loops leave to the next
+// smaller loop, in both halves.
+TEST(FrameConversion, EveryKernelMatchesThePlainLoops) {
+  const ConversionKernel kernels[] = {KERNEL_WORDS, KERNEL_SSSE3, KERNEL_AVX2};
+  for (ConversionKernel k : kernels)
+    for (int w = 1; w <= 70; ++w)
+      for (int h = 1; h <= 3; ++h) {
+        Bytes frame = noise_frame(w, h, w * 31 + h);
+        Bytes fast(4 * w * h), plain(4 * w * h);
+        bgr24_to_argb32_with(k, frame.data(), w, h, fast.data());
+        plain_bgr24_to_argb32(frame.data(), w, h, plain.data());
+        EXPECT_EQ(fast, plain) << "kernel " << k << " " << w << "x" << h;
+        if (w < 2) continue;
+        Bytes fast_half(4 * (w / 2) * h), plain_half(4 * (w / 2) * h);
+        halves_to_argb32_with(k, frame.data(), w, h, fast_half.data());
+        plain_halves_to_argb32(frame.data(), w, h, plain_half.data());
+        EXPECT_EQ(fast_half, plain_half) << "kernel " << k << " " << w << "x" << h;
+      }
+}
+
+TEST(FrameConversion, ChoosesTheShufflesWhereTheProcessorHasThem) {
+  EXPECT_EQ(best_conversion_kernel(), __builtin_cpu_supports("avx2")    ? KERNEL_AVX2
+                                      : __builtin_cpu_supports("ssse3") ? KERNEL_SSSE3
+                                                                        : KERNEL_WORDS);
 }
 
 TEST(FrameConversion, BottomRowFirstBecomesTopRowFirst) {
@@ -88,7 +98,7 @@ TEST(FrameConversion, OpacityIsTheRightHalfsBrightness) {
       {{0, 0, 255}, 76},      {{0, 255, 0}, 149}, {{255, 0, 0}, 28},
   };
   for (const Case& c : cases)
-    for (int w : {2, 8, 641}) {
+    for (int w : {2, 8, 33, 641}) {
       Bytes frame = halves_frame(w, 3, colour, c.bgr);
       Bytes picture(4 * (w / 2) * 3);
       halves_to_argb32(frame.data(), w, 3, picture.data());

@@ -1,0 +1,137 @@
+// stillwick's frame conversions on 1080p and 2160p host frames, each against
+// memcpy of the picture bytes it writes (4 bytes a pixel; half the frame's
+// width for the opacity variant) and of the host frame it reads, and against the plain loops of
+// tests/stillwick/plain_conversion.h, which they must match byte for byte
+// (checked before anything is timed), the chosen kernel and the word loops
+// alike. The table at the end gives the ratios.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame_conversion.h"
+#include "plain_conversion.h"
+
+namespace {
+
+struct Frame {
+  const char* name;
+  int w, h;
+};
+const Frame frames[] = {{"1080p", 1920, 1080}, {"2160p", 3840, 2160}};
+
+std::vector<uint8_t> host_frame(const Frame& f) {
+  std::vector<uint8_t> bytes(plain_stride(f.w) * f.h);
+  uint32_t seed = 12345;
+  for (uint8_t& b : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
+void words_bgr24(const uint8_t* frame, int w, int h, uint8_t* picture) {
+  bgr24_to_argb32_with(KERNEL_WORDS, frame, w, h, picture);
+}
+
+void words_halves(const uint8_t* frame, int w, int h, uint8_t* picture) {
+  halves_to_argb32_with(KERNEL_WORDS, frame, w, h, picture);
+}
+
+typedef void (*Conversion)(const uint8_t*, int, int, uint8_t*);
+
+void convert(benchmark::State& st, const Frame& f, Conversion c, bool half) {
+  std::vector<uint8_t> src = host_frame(f);
+  std::vector<uint8_t> dst(4 * static_cast<size_t>(half ? f.w / 2 : f.w) * f.h);
+  for (auto _ : st) {
+    c(src.data(), f.w, f.h, dst.data());
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * dst.size());
+}
+
+void copy(benchmark::State& st, size_t bytes) {
+  std::vector<uint8_t> src(bytes, 1), dst(bytes);
+  for (auto _ : st) {
+    memcpy(dst.data(), src.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * bytes);
+}
+
+bool conversions_agree(const Frame& f) {
+  std::vector<uint8_t> src = host_frame(f);
+  std::vector<uint8_t> a(4 * static_cast<size_t>(f.w) * f.h), b(a.size()), c(a.size());
+  bgr24_to_argb32(src.data(), f.w, f.h, a.data());
+  words_bgr24(src.data(), f.w, f.h, b.data());
+  plain_bgr24_to_argb32(src.data(), f.w, f.h, c.data());
+  if (a != c || b != c) return false;
+  halves_to_argb32(src.data(), f.w, f.h, a.data());
+  words_halves(src.data(), f.w, f.h, b.data());
+  plain_halves_to_argb32(src.data(), f.w, f.h, c.data());
+  return a == c && b == c;
+}
+
+// Best seconds per iteration over the repetitions: other work on the
+// machine only ever slows a run.
+class BestTimes : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      double t = r.real_accumulated_time / static_cast<double>(r.iterations);
+      auto it = seconds.find(r.benchmark_name());
+      if (it == seconds.end() || t < it->second) seconds[r.benchmark_name()] = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void ratio(const char* label, const std::string& num, const std::string& den) const {
+    auto a = seconds.find(num), b = seconds.find(den);
+    if (a != seconds.end() && b != seconds.end()) printf("  %-46s %6.2f\n", label, a->second / b->second);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Frame& f : frames)
+    if (!conversions_agree(f)) {
+      fprintf(stderr, "%s: the conversions differ from the plain loops\n", f.name);
+      return 1;
+    }
+  for (const Frame& f : frames) {
+    std::string n = f.name;
+    size_t full = 4 * static_cast<size_t>(f.w) * f.h, half = 4 * static_cast<size_t>(f.w / 2) * f.h;
+    benchmark::RegisterBenchmark(("memcpy_full/" + n).c_str(), copy, full);
+    benchmark::RegisterBenchmark(("memcpy_half/" + n).c_str(), copy, half);
+    benchmark::RegisterBenchmark(("memcpy_frame/" + n).c_str(), copy, plain_stride(f.w) * f.h);
+    benchmark::RegisterBenchmark(("bgr24_to_argb32/" + n).c_str(), convert, f, bgr24_to_argb32, false);
+    benchmark::RegisterBenchmark(("words_bgr24/" + n).c_str(), convert, f, words_bgr24, false);
+    benchmark::RegisterBenchmark(("plain_bgr24/" + n).c_str(), convert, f, plain_bgr24_to_argb32, false);
+    benchmark::RegisterBenchmark(("halves_to_argb32/" + n).c_str(), convert, f, halves_to_argb32, true);
+    benchmark::RegisterBenchmark(("words_halves/" + n).c_str(), convert, f, words_halves, true);
+    benchmark::RegisterBenchmark(("plain_halves/" + n).c_str(), convert, f, plain_halves_to_argb32, true);
+  }
+  benchmark::Initialize(&argc, argv);
+  BestTimes rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  printf("\nratios (best repetition; target: conversion <= 2.00 x memcpy)\n");
+  for (const Frame& f : frames) {
+    std::string n = f.name;
+    printf("%s\n", f.name);
+    rep.ratio("bgr24_to_argb32 / memcpy of its 4wh bytes", "bgr24_to_argb32/" + n, "memcpy_full/" + n);
+    rep.ratio("halves_to_argb32 / memcpy of its 4(w/2)h bytes", "halves_to_argb32/" + n, "memcpy_half/" + n);
+    rep.ratio("bgr24_to_argb32 / memcpy of the host frame", "bgr24_to_argb32/" + n, "memcpy_frame/" + n);
+    rep.ratio("halves_to_argb32 / memcpy of the host frame", "halves_to_argb32/" + n, "memcpy_frame/" + n);
+    rep.ratio("word loop bgr24 / memcpy", "words_bgr24/" + n, "memcpy_full/" + n);
+    rep.ratio("word loop halves / memcpy", "words_halves/" + n, "memcpy_half/" + n);
+    rep.ratio("speed-up over the plain bgr24 loop", "plain_bgr24/" + n, "bgr24_to_argb32/" + n);
+    rep.ratio("speed-up over the plain halves loop", "plain_halves/" + n, "halves_to_argb32/" + n);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
