@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 
 #include "plugin_dll.h"
@@ -67,8 +70,13 @@ bool begin_output(OutputFile& o, const std::string& path, std::string& error) {
   discard_output(o);
   o.path = path;
   o.temp = path + ".part";
-  o.f = fopen(host_path(o.temp).c_str(), "wb");
+  HANDLE h = CreateFileA(host_path(o.temp).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  int fd = h == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  o.f = fd < 0 ? nullptr : _fdopen(fd, "wb");
   if (!o.f) {
+    if (fd >= 0) _close(fd);
+    else if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     error = path + ": cannot write there";
     return false;
   }
@@ -79,23 +87,23 @@ bool begin_output(OutputFile& o, const std::string& path, std::string& error) {
 bool commit_output(OutputFile& o, std::string& error) {
   if (!o.f) return false;
   bool ok = fflush(o.f) == 0 && !ferror(o.f);
-  ok = fclose(o.f) == 0 && ok;
-  o.f = nullptr;
-  if (ok && MoveFileExA(host_path(o.temp).c_str(), host_path(o.path).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
-    o.temp.clear();
-    return true;
-  }
-  error = o.path + (ok ? ": cannot rename the finished file into place" : ": write error (disk full?)");
-  DeleteFileA(host_path(o.temp).c_str());
-  o.temp.clear();
+  std::string link = host_path(o.path + ".new");
+  DeleteFileA(link.c_str());
+  std::string temp = host_path(o.temp);
+  // A copy where the file system has no hard links (FAT, some shares).
+  bool placed = ok &&
+                (CreateHardLinkA(link.c_str(), temp.c_str(), nullptr) || CopyFileA(temp.c_str(), link.c_str(), FALSE)) &&
+                MoveFileExA(link.c_str(), host_path(o.path).c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (ok && !placed) DeleteFileA(link.c_str());
+  discard_output(o);  // the .part name goes with the handle; the bytes stay under path
+  if (placed) return true;
+  error = o.path + (ok ? ": cannot put the finished file in place" : ": write error (disk full?)");
   return false;
 }
 
 void discard_output(OutputFile& o) {
   if (o.f) fclose(o.f);
   o.f = nullptr;
-  if (!o.temp.empty()) DeleteFileA(host_path(o.temp).c_str());
   o.temp.clear();
 }
 

@@ -19,9 +19,12 @@ FILE* open_input(const std::string& path, std::string& error);
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::string& error,
                      size_t max_bytes = 64u << 20);
 
-// An output in progress: written to path + ".part", renamed over path by
-// commit_output, removed by discard_output (and by the destructor when
-// neither ran, so an early return cleans up).
+// An output in progress: written to path + ".part", which the system
+// deletes when the handle closes, however the process ends (the test
+// host ends it at once when a plug-in faults). commit_output links the
+// finished bytes to path + ".new" and renames that over path; a failed
+// or abandoned output just closes (the destructor does so on an early
+// return).
 struct OutputFile {
   std::string path, temp;
   FILE* f = nullptr;

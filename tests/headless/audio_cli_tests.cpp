@@ -138,6 +138,7 @@ TEST_F(Audio, PlugInFaultsEndTheRunWithExit3AndNoOutput) {
     EXPECT_EQ(r.code, 3u) << r.err;
     EXPECT_NE(r.err.find("func_proc"), std::string::npos) << r.err;
     EXPECT_FALSE(exists(out));
+    EXPECT_FALSE(exists(out + ".part"));  // the process was ended at once, destructors and all
   }
 }
 
