@@ -10,14 +10,24 @@ std::string host_path(const std::string& path) {
   return out;
 }
 
+namespace {
+
+// DllMain runs inside LoadLibrary and FreeLibrary: entered through the
+// checked call too, so a fault or a message box in it is named and caught.
+HMODULE __cdecl load_library(const char* path) { return LoadLibraryA(path); }
+BOOL __cdecl free_library(HMODULE m) { return FreeLibrary(m); }
+
+}  // namespace
+
 bool load_plugin(PluginDll& dll, const std::string& path, const char* export_name) {
   dll = PluginDll{};
-  HMODULE m = LoadLibraryA(host_path(path).c_str());
+  std::string where = host_path(path);
+  auto m = reinterpret_cast<HMODULE>(plugin_call_as("DllMain (loading)", load_library, where.c_str()));
   if (!m) return false;
   FARPROC get_table = GetProcAddress(m, export_name);
   void* table = get_table ? reinterpret_cast<void*>(plugin_call_as(export_name, get_table)) : nullptr;
   if (!table) {
-    FreeLibrary(m);
+    plugin_call_as("DllMain (unloading)", free_library, m);
     return false;
   }
   dll.module = m;
@@ -26,6 +36,6 @@ bool load_plugin(PluginDll& dll, const std::string& path, const char* export_nam
 }
 
 void unload_plugin(PluginDll& dll) {
-  if (dll.module) FreeLibrary(dll.module);
+  if (dll.module) plugin_call_as("DllMain (unloading)", free_library, dll.module);
   dll = PluginDll{};
 }

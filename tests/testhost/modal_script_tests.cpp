@@ -169,6 +169,15 @@ TEST_F(ModalProbe, UnexpectedMessageBoxFailsTheRunningTest) {
   modal_finish();
 }
 
+TEST(ModalWatch, MessageBoxWhileLoadingFailsAndIsClosed) {
+  PluginDll dll;
+  std::vector<std::string> f = failures_of([&] { EXPECT_TRUE(load_plugin(dll, PROBE_LOAD_BOX, "GetFilterTable")); });
+  EXPECT_TRUE(has(f, "unexpected modal window \"probe load box\" (#32770)"));
+  EXPECT_TRUE(has(f, "during DllMain (loading)"));
+  unload_plugin(dll);
+  EXPECT_EQ(modal_finish().failures, f);  // the report since the last finish
+}
+
 TEST_F(ModalProbe, UnusedActionFails) {
   std::vector<std::string> f = failures_of([&] {
     modal_expect([](HWND) {});
