@@ -4,7 +4,7 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
-#define HAVE_SSSE3_KERNEL 1
+#define HAVE_X86_KERNELS 1
 #endif
 
 namespace {
@@ -40,8 +40,9 @@ inline void four_colours(const uint8_t* src, uint32_t c[4]) {
 
 size_t stride_of(int w) { return (static_cast<size_t>(w) * 3 + 3) / 4 * 4; }
 
-// Row loops: from pixel x on, up to width; each kernel's loop does the
-// whole blocks it can and leaves the rest to the word loop.
+// Row loops, from pixel x to the row's end. Each vector loop does the
+// whole blocks it can and hands the rest of the row to the next smaller
+// loop, down to this one.
 void opaque_words(const uint8_t* src, int x, int w, uint8_t* dst) {
   for (; x + 4 <= w; x += 4) {
     uint32_t c[4];
@@ -61,7 +62,7 @@ void halves_words(const uint8_t* colour, const uint8_t* opacity, int x, int widt
   for (; x < width; ++x) store32(dst + 4 * x, bgr_at(colour + 3 * x) | brightness(opacity + 3 * x) << 24);
 }
 
-#ifdef HAVE_SSSE3_KERNEL
+#ifdef HAVE_X86_KERNELS
 // 4 packed pixels in the first 12 bytes of a register. The load takes 16
 // bytes: a caller keeps 2 pixels of its row behind the 4 (QUAD_ROOM).
 const int QUAD_ROOM = 6;
@@ -80,8 +81,7 @@ __attribute__((target("ssse3"))) inline __m128i spread(__m128i q) {
 // word. Each pixel is laid out as b, g, g, r and weighed 29, 99, 51, 77: the
 // two pair sums stay below 32768 (each pair's weights add up to 128), so
 // the signed byte products cannot saturate, and the whole sum, below 65536,
-// has the result in its byte 1,
-// which the shift puts on top.
+// has the result in its byte 1, which the shift puts on top.
 __attribute__((target("ssse3"))) inline __m128i alpha4(__m128i q) {
   const __m128i layout = _mm_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11);
   const __m128i weights = _mm_setr_epi8(29, 99, 51, 77, 29, 99, 51, 77, 29, 99, 51, 77, 29, 99, 51, 77);
@@ -100,7 +100,8 @@ __attribute__((target("ssse3"))) void opaque_ssse3(const uint8_t* src, int w, ui
   opaque_words(src, x, w, dst);
 }
 
-// The opacity half ends where the row's pixels do, or one pixel before.
+// The opacity half ends where the row's pixels do, or one pixel before, so
+// the room kept behind a block is room inside the row there too.
 __attribute__((target("ssse3"))) void halves_ssse3(const uint8_t* colour, const uint8_t* opacity, int width,
                                                  uint8_t* dst) {
   int x = 0;
@@ -153,9 +154,15 @@ __attribute__((target("avx2"))) void halves_avx2(const uint8_t* colour, const ui
   halves_ssse3(colour + 3 * x, opacity + 3 * x, width - x, dst + 4 * x);
 }
 
-bool has(const char* feature) {
+// What the processor (and, for AVX2, the system's register saving) offers.
+bool cpu_has_avx2() {
   __builtin_cpu_init();
-  return feature[0] == 'a' ? __builtin_cpu_supports("avx2") : __builtin_cpu_supports("ssse3");
+  return __builtin_cpu_supports("avx2");
+}
+
+bool cpu_has_ssse3() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
 }
 #endif
 
@@ -178,9 +185,9 @@ bool frame_sizes(int w, int h, bool right_half_alpha, FrameSizes* out) {
 }
 
 ConversionKernel best_conversion_kernel() {
-#ifdef HAVE_SSSE3_KERNEL
-  if (has("avx2")) return KERNEL_AVX2;
-  if (has("ssse3")) return KERNEL_SSSE3;
+#ifdef HAVE_X86_KERNELS
+  if (cpu_has_avx2()) return KERNEL_AVX2;
+  if (cpu_has_ssse3()) return KERNEL_SSSE3;
 #endif
   return KERNEL_WORDS;
 }
@@ -201,7 +208,7 @@ void bgr24_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w, 
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = frame + static_cast<size_t>(h - 1 - y) * stride;
     uint8_t* dst = picture + y * row;
-#ifdef HAVE_SSSE3_KERNEL
+#ifdef HAVE_X86_KERNELS
     if (kernel == KERNEL_AVX2) {
       opaque_avx2(src, w, dst);
       continue;
@@ -224,7 +231,7 @@ void halves_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w,
     const uint8_t* src = frame + static_cast<size_t>(h - 1 - y) * stride;
     const uint8_t* opacity = src + 3 * static_cast<size_t>(width);
     uint8_t* dst = picture + y * row;
-#ifdef HAVE_SSSE3_KERNEL
+#ifdef HAVE_X86_KERNELS
     if (kernel == KERNEL_AVX2) {
       halves_avx2(src, opacity, width, dst);
       continue;
