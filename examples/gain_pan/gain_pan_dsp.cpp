@@ -68,24 +68,25 @@ void gain_pan_process(GainPanDsp& dsp, const float* in_left, const float* in_rig
   const float step_width = (to.width - from.width) / n;
   const bool widen = from.width != 1.0f || to.width != 1.0f;
   float peak_left = 0.0f, peak_right = 0.0f;
-  for (int i = 0; i < frames; ++i) {
-    const float k = static_cast<float>(i + 1);
+  auto one = [&](int i, float w, float gl, float gr) {
     float l = in_left[i], r = in_right[i];  // read both before writing: outputs may alias inputs
     if (widen) {
-      const float w = i + 1 == frames ? to.width : from.width + step_width * k;
       const float mid = (l + r) * 0.5f, side = (l - r) * 0.5f * w;
       l = mid + side;
       r = mid - side;
     }
-    const float gl = i + 1 == frames ? to.left : from.left + step_left * k;
-    const float gr = i + 1 == frames ? to.right : from.right + step_right * k;
     l *= gl;
     r *= gr;
     out_left[i] = l;
     out_right[i] = r;
     peak_left = fabsf(l) > peak_left ? fabsf(l) : peak_left;  // NaN never wins
     peak_right = fabsf(r) > peak_right ? fabsf(r) : peak_right;
+  };
+  for (int i = 0; i + 1 < frames; ++i) {
+    const float k = static_cast<float>(i + 1);
+    one(i, from.width + step_width * k, from.left + step_left * k, from.right + step_right * k);
   }
+  one(frames - 1, to.width, to.left, to.right);  // lands on the target exactly
   raise_peak(dsp.peak_bits[0], peak_left);
   raise_peak(dsp.peak_bits[1], peak_right);
   dsp.current = to;
