@@ -23,6 +23,7 @@ BOOL __cdecl host_get_file_info(void* editp, FILE_INFO* fip) {
   return TRUE;
 }
 
+constexpr int project_size_limit = 64 << 20;  // larger is a wrong size, not a project
 constexpr size_t load_name_size = 1024;  // what the editor may write into name
 constexpr size_t filter_text_limit = 64 * 1024;
 
@@ -243,8 +244,8 @@ ProjectBytes filter_project_save(FilterObject& obj) {
   int size = 0;
   if (!plugin_call_as("func_project_save", fp->func_project_save, fp, obj.editp, static_cast<void*>(nullptr), &size))
     return out;
-  if (size < 0) {
-    host_fail("func_project_save: negative size asked for");
+  if (size < 0 || size > project_size_limit) {
+    host_fail("func_project_save: asked for a buffer of " + std::to_string(size) + " bytes");
     return out;
   }
   GuardedBuffer buf;

@@ -20,8 +20,10 @@
 struct HostScript {
   int audio_rate = 44100;          // get_file_info's FILE_INFO.audio_rate
   BOOL file_info_ok = TRUE;
-  std::string load_name;           // dlg_get_load_name's choice, any bytes...
-  BOOL load_chosen = FALSE;        // ...returned only when this is set
+  // dlg_get_load_name's choice, any bytes: at most 1023 of them and a zero
+  // go into the plug-in's name buffer, which must be 1024 writable bytes.
+  std::string load_name;
+  BOOL load_chosen = FALSE;        // the name is given only when this is set
   // Recorded calls.
   int file_info_calls = 0;
   int load_name_calls = 0;
