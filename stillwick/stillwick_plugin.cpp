@@ -61,7 +61,8 @@ int __cdecl func_config_get(void* data, int size) { return config_get(data, size
 
 int __cdecl func_config_set(void* data, int size) { return config_set(data, size); }
 
-const OUTPUT_PLUGIN_TABLE output_table = {
+// Never changed, but kept writable: the host gets a non-const pointer.
+OUTPUT_PLUGIN_TABLE output_table = {
     0,
     plugin_name,
     file_filter,
@@ -76,6 +77,4 @@ const OUTPUT_PLUGIN_TABLE output_table = {
 
 }  // namespace
 
-extern "C" OUTPUT_PLUGIN_TABLE* __cdecl GetOutputPluginTable() {
-  return const_cast<OUTPUT_PLUGIN_TABLE*>(&output_table);
-}
+extern "C" OUTPUT_PLUGIN_TABLE* __cdecl GetOutputPluginTable() { return &output_table; }
