@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "cli_expect.h"
+#include "plugin_dll.h"
 #include "wav_bytes.h"
 
 namespace {
@@ -141,6 +142,37 @@ TEST_F(Audio, PlugInFaultsEndTheRunWithExit3AndNoOutput) {
     EXPECT_FALSE(exists(out + ".part"));  // the process was ended at once, destructors and all
   }
 }
+
+#if defined(TONEBARROW_AUF) && defined(EXAMPLE_EFFECT_DLL)
+// The effect host with the bundled effect, its record naming the effect's
+// path (784 bytes, path first). The effect at its defaults (0 dB, centre)
+// gives the sound back sample for sample, and the record saved after the
+// run names the effect and holds its parameters. Between a patch bay pair
+// the effect sees only the silence the first one leaves; the dry sound
+// comes back unchanged.
+TEST_F(Audio, EffectHostWithTheExampleEffectAndThePatchBayAroundIt) {
+  std::string rec = dir + "/effect.rec", saved = dir + "/saved.rec";
+  std::vector<uint8_t> r784(784, 0);
+  std::string path = host_path(EXAMPLE_EFFECT_DLL);
+  ASSERT_LT(path.size(), 260u);
+  memcpy(r784.data(), path.data(), path.size());
+  ASSERT_TRUE(write_bytes(rec, r784));
+  PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--quiet", "--filter", TONEBARROW_AUF, "--project-in",
+                                rec, "--project-out", saved});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_EQ(samples_of(out), input);
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(read_bytes(saved, back));
+  ASSERT_EQ(back.size(), 784u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.data())), path);
+  EXPECT_GT(back[261], 0) << "no parameters saved: the effect was not loaded";
+
+  r = run_plughost({"audio", "--in", in, "--out", out, "--quiet", "--filter", CROSSMERE_AUF, "--filter", TONEBARROW_AUF,
+                    "--project-in", rec, "--filter", CROSSMERE_AUF, "--check", "0=0"});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_EQ(samples_of(out), input);
+}
+#endif
 
 TEST_F(Audio, FailedRunLeavesAnOlderOutputAsItWas) {
   ASSERT_TRUE(write_bytes(out, {'o', 'l', 'd'}));

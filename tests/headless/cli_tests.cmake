@@ -22,6 +22,13 @@ if(TARGET stillwick)
   add_dependencies(plughost_cli_tests stillwick)
 endif()
 
+# The effect host with the bundled example effect, once both are in the tree.
+if(TARGET tonebarrow AND TARGET gain_pan)
+  target_compile_definitions(plughost_cli_tests PRIVATE TONEBARROW_AUF="$<TARGET_FILE:tonebarrow>"
+    EXAMPLE_EFFECT_DLL="$<TARGET_FILE:gain_pan>")
+  add_dependencies(plughost_cli_tests tonebarrow gain_pan)
+endif()
+
 foreach(suite Audio Output Lua Info)
   string(TOLOWER ${suite} name)
   add_test(NAME plughost_${name} COMMAND plughost_cli_tests --gtest_filter=${suite}.*)
