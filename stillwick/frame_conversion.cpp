@@ -54,11 +54,6 @@ void opaque_words(const uint8_t* src, int x, int w, uint8_t* dst) {
 
 // colour: the left half's pixels, opacity: the right half's.
 void halves_words(const uint8_t* colour, const uint8_t* opacity, int x, int width, uint8_t* dst) {
-  for (; x + 4 <= width; x += 4) {
-    uint32_t c[4];
-    four_colours(colour + 3 * x, c);
-    for (int k = 0; k < 4; ++k) store32(dst + 4 * (x + k), c[k] | brightness(opacity + 3 * (x + k)) << 24);
-  }
   for (; x < width; ++x) store32(dst + 4 * x, bgr_at(colour + 3 * x) | brightness(opacity + 3 * x) << 24);
 }
 
