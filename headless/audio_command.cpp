@@ -1,8 +1,9 @@
 // plughost audio: a WAV file through a chain of audio filter objects, as
 // the editor runs its audio filters: each object made from its DLL's table,
-// initialised, given its track and check values (func_update for each) and
-// its project record, then every block through the whole chain in order,
-// then the records saved and the objects ended (WM_FILTER_EXIT, func_exit).
+// initialised (func_init, WM_FILTER_INIT), given its project record, then
+// its track and check values (func_update for each); then every block
+// through the whole chain in order, then the records saved and the objects
+// ended (WM_FILTER_EXIT, func_exit).
 // One thread, as the editor's.
 #include <windows.h>
 
@@ -37,10 +38,7 @@ struct Chain {
   ~Chain() {
     handover_free(handover);
     for (size_t i = 0; i < objects.size(); ++i) {
-      if (initialised[i]) {
-        filter_send_message(*objects[i], WM_FILTER_EXIT, 0, 0);
-        filter_exit(*objects[i]);
-      }
+      if (initialised[i]) filter_shutdown(*objects[i]);  // WM_FILTER_EXIT, then func_exit
       destroy_filter_object(*objects[i]);
     }
     for (auto& d : dlls) unload_plugin(d->dll);

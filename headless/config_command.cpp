@@ -72,8 +72,7 @@ int config_filter(const CommandLine& cl) {
     else if (!write_whole_file(cl.out, rec.data, error)) status = fail(error);
     else printf("%s: %u bytes\nsettings: %s\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()),
                 settings_as_options(obj).c_str());
-    filter_send_message(obj, WM_FILTER_EXIT, 0, 0);
-    filter_exit(obj);
+    filter_shutdown(obj);
   }
   destroy_filter_object(obj);
   unload_plugin(dll);
