@@ -35,6 +35,7 @@ int actions_run = 0;
 std::vector<std::string> failures;
 UINT_PTR timer = 0;
 HHOOK cbt = nullptr;
+bool watching = true;
 
 void fail(const std::string& what) {
   failures.push_back(what);
@@ -111,7 +112,7 @@ void check_overdue(DWORD now) {
 
 // Runs inside whichever message loop is pumping on the host thread.
 void CALLBACK on_tick(HWND, UINT, UINT_PTR, DWORD) {
-  if (!current_plugin_call()) return;  // no plug-in can be in a loop of its own
+  if (!watching || !current_plugin_call()) return;  // no plug-in can be in a loop of its own
   DWORD now = GetTickCount();
   check_overdue(now);
   HWND h = nullptr;
@@ -149,6 +150,8 @@ void modal_watch_arm() {
   if (!timer) timer = SetTimer(nullptr, 0, tick_ms, on_tick);
   if (!current_plugin_call()) call_epoch = made_count;  // an outermost call begins
 }
+
+void modal_watch_enable(bool on) { watching = on; }
 
 void modal_mark_host_window(HWND hwnd) { SetPropA(hwnd, host_prop, reinterpret_cast<HANDLE>(1)); }
 

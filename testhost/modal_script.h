@@ -68,3 +68,7 @@ void modal_key(HWND dlg, UINT vk);                // VK_ESCAPE, VK_RETURN to the
 
 // The host's own windows are never taken for a plug-in's.
 void modal_mark_host_window(HWND hwnd);
+
+// A program where a user drives the plug-ins' windows (not a test) turns
+// the watch off, keeping every other check of the calls. On by default.
+void modal_watch_enable(bool on);

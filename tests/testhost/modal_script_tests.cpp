@@ -5,6 +5,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include "filter_host.h"
 #include "host_failure.h"
 #include "modal_script.h"
@@ -178,6 +180,21 @@ TEST(ModalWatch, MessageBoxWhileLoadingFailsAndIsClosed) {
   EXPECT_EQ(modal_finish().failures, f);  // the report since the last finish
 }
 
+// A "user" of the test's own: answers the box with OK.
+void CALLBACK user_answers(HWND, UINT, UINT_PTR, DWORD) {
+  if (HWND box = FindWindowA("#32770", box_caption)) EndDialog(box, IDOK);
+}
+
+TEST_F(ModalProbe, WatchTurnedOffLeavesWindowsToTheUser) {
+  modal_watch_enable(false);
+  UINT_PTR user = SetTimer(nullptr, 0, 50, user_answers);
+  std::vector<std::string> f = failures_of([&] { command(show_box); });
+  KillTimer(nullptr, user);
+  modal_watch_enable(true);
+  EXPECT_TRUE(f.empty());
+  EXPECT_EQ(var("probe_box_answer"), IDOK);
+}
+
 TEST_F(ModalProbe, UnusedActionFails) {
   std::vector<std::string> f = failures_of([&] {
     modal_expect([](HWND) {});
@@ -185,6 +202,26 @@ TEST_F(ModalProbe, UnusedActionFails) {
     EXPECT_EQ(modal_finish().actions_run, 0);
   });
   EXPECT_TRUE(has(f, "1 queued modal action(s) never ran"));
+}
+
+// Run only by the next test, in a program of its own.
+TEST(ModalWatch, DISABLED_LeavesAnActionQueued) {
+  modal_expect([](HWND) {});  // no modal_finish: the test's end does it
+}
+
+TEST(ModalWatch, ActionsLeftQueuedFailTheirOwnTest) {
+  char self[MAX_PATH];
+  ASSERT_TRUE(GetModuleFileNameA(nullptr, self, MAX_PATH));
+  std::string command = std::string("\"\"") + self +
+                        "\" --gtest_also_run_disabled_tests --gtest_filter=ModalWatch.DISABLED_LeavesAnActionQueued 2>&1\"";
+  FILE* child = _popen(command.c_str(), "r");
+  ASSERT_TRUE(child);
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, child)) out.append(buf, n);
+  EXPECT_NE(_pclose(child), 0);
+  EXPECT_NE(out.find("1 queued modal action(s) never ran"), std::string::npos) << out;
+  EXPECT_NE(out.find("[  FAILED  ] ModalWatch.DISABLED_LeavesAnActionQueued"), std::string::npos) << out;
 }
 
 TEST_F(ModalProbe, WindowLeftOpenByItsActionIsClosedAndFails) {
