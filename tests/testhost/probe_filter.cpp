@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "../../sdk/host_filter.h"
+#include "guard_check.h"
 
 extern "C" {
 __declspec(dllexport) uint32_t probe_arg_misalign = 0xFFFFFFFF;  // address of fp mod 16 at func_proc
@@ -15,6 +16,9 @@ __declspec(dllexport) char probe_load_name[1024];
 __declspec(dllexport) int probe_ex_data[2] = {1, 2};  // ex_data_ptr, kept by the host
 __declspec(dllexport) int probe_ex_at_load = -1;      // probe_ex_data[0] in func_project_load
 __declspec(dllexport) char probe_log[16] = "";        // X: WM_FILTER_EXIT, E: func_exit
+// Whether a guard page follows the audio block, the FILTER_PROC_INFO, the
+// project data buffer of func_project_save and of func_project_load.
+__declspec(dllexport) int probe_guarded[4] = {-1, -1, -1, -1};
 }
 
 namespace {
@@ -34,6 +38,8 @@ __attribute__((noinline)) BOOL __cdecl func_proc(FILTER* fp, FILTER_PROC_INFO* f
   probe_audio_n = fpip->audio_n;
   probe_audio_ch = fpip->audio_ch;
   probe_frame = fpip->frame;
+  probe_guarded[0] = guard_follows(fpip->audiop + fpip->audio_n * fpip->audio_ch);
+  probe_guarded[1] = guard_follows(fpip + 1);
   FILE_INFO fi = {};
   probe_file_info_ok = fp->exfunc->get_file_info(fpip->editp, &fi);
   probe_audio_rate = fi.audio_rate;
@@ -64,11 +70,13 @@ BOOL __cdecl func_WndProc(HWND, UINT m, WPARAM, LPARAM, void*, FILTER*) {
 BOOL __cdecl project_save(FILTER*, void*, void* data, int* size) {
   *size = sizeof saved;
   if (data) memcpy(data, saved, sizeof saved);
+  if (data) probe_guarded[2] = guard_follows(static_cast<char*>(data) + sizeof saved);
   return TRUE;
 }
 
 BOOL __cdecl project_load(FILTER*, void*, void* data, int size) {
   probe_ex_at_load = probe_ex_data[0];
+  probe_guarded[3] = guard_follows(static_cast<char*>(data) + size);
   if (size != sizeof saved) return FALSE;
   memcpy(saved, data, sizeof saved);
   return TRUE;

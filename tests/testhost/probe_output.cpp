@@ -2,8 +2,10 @@
 // and keeps a record of what the host gave it. Test host tests only.
 #include <windows.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "../../sdk/host_output.h"
+#include "guard_check.h"
 
 struct ProbeConfig {
   int value;
@@ -11,6 +13,12 @@ struct ProbeConfig {
   int frames_done;
   int config_shown;
 };
+
+// Whether a guard page follows the OUTPUT_INFO, the file name, the first
+// frame, the settings buffer of func_config_get and of func_config_set.
+extern "C" {
+__declspec(dllexport) int probe_guarded[5] = {-1, -1, -1, -1, -1};
+}
 
 namespace {
 
@@ -21,10 +29,13 @@ char filter[] = "All (*.*)\0*.*\0";
 BOOL __cdecl func_output(OUTPUT_INFO* oip) {
   config.frames_done = 0;
   int stride = (oip->w * 3 + 3) & ~3;
+  probe_guarded[0] = guard_follows(oip + 1);
+  probe_guarded[1] = guard_follows(oip->savefile + strlen(oip->savefile) + 1);
   for (int i = 0; i < oip->n; ++i) {
     if (oip->func_is_abort()) break;
     oip->func_rest_time_disp(i, oip->n);
     const uint8_t* frame = static_cast<const uint8_t*>(oip->func_get_video(i));
+    if (frame && i == 0) probe_guarded[2] = guard_follows(frame + stride * oip->h);
     if (frame && i < 8) {
       uint32_t sum = 0;
       for (int k = 0; k < stride * oip->h; ++k) sum += frame[k];
@@ -43,10 +54,12 @@ BOOL __cdecl func_config(HWND hwnd, HINSTANCE inst) {
 
 int __cdecl func_config_get(void* data, int size) {
   if (data && size >= static_cast<int>(sizeof config)) memcpy(data, &config, sizeof config);
+  if (data) probe_guarded[3] = guard_follows(static_cast<char*>(data) + size);
   return sizeof config;
 }
 
 int __cdecl func_config_set(void* data, int size) {
+  probe_guarded[4] = guard_follows(static_cast<char*>(data) + size);
   if (size != static_cast<int>(sizeof config)) return 0;
   memcpy(&config, data, sizeof config);
   return size;

@@ -103,6 +103,10 @@ TEST_F(FilterHost, ProcGetsTheBlockOnAFourByteStackAndTheHostServices) {
   EXPECT_FALSE(host_script.load_default_null);
   EXPECT_EQ(host_script.load_default, "Z:\\fx\\default.dll");
 
+  // The block and the FILTER_PROC_INFO each end at a no-access page.
+  EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[0], 1);
+  EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[1], 1);
+
   host_script.load_chosen = FALSE;  // the user cancels
   ASSERT_TRUE(filter_proc_audio(obj, audio, 3, 2, 0));
   EXPECT_STREQ(probe_var<char>(dll, "probe_load_name"), "-");
@@ -122,6 +126,9 @@ TEST_F(FilterHost, ProjectSaveAndLoadRoundTrip) {
   EXPECT_TRUE(filter_project_load(obj, changed));
   EXPECT_EQ(filter_project_save(obj).data, changed);
   EXPECT_FALSE(filter_project_load(obj, std::vector<uint8_t>(3)));
+  // Both project data buffers end at a no-access page.
+  EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[2], 1);
+  EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[3], 1);
 }
 
 // The editor keeps ex_data with the project; when it writes it back
@@ -211,6 +218,9 @@ TEST(OutputHost, JobRunsFramesProgressAbortAndPreview) {
   memcpy(&p, output_config_get(dll).data(), sizeof p);
   EXPECT_EQ(p.value, 1234);
   EXPECT_EQ(p.shown, 1);
+  // OUTPUT_INFO, file name, frame and both settings buffers end at a
+  // no-access page.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[i], 1) << i;
   unload_plugin(dll);
 }
 
