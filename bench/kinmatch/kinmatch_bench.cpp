@@ -2,18 +2,26 @@
 // visible 1080p and 2160p frames of natural-looking and random content:
 //   writing  - the plain scalar kernel of plain_kernels.h, the module's scalar kernel,
 //              the vector kernels, and match_pixels (one thread, all);
+//   scaling  - match_pixels and the machine reference of machine_reference.h,
+//              alternately, one thread and all, several rounds, best of each;
 //   measuring - the vector kernels, measure_pixels (Kinmatch's pass) and
 //              measure_rect over the whole frame (SetColor's pass);
 //   references - the plain kernels, memcpy and a read-only pass, one thread
 //              and all threads (an OpenMP loop split like the passes), and
 //              a read-only pass split by columns as SetColor's pass is.
 // The table printed at the end gives each figure as a ratio to its reference.
+// Then, for natural 1080p (skip with --per_thread_runs=0), each thread's
+// kernel time inside the region against the same block's time alone, for
+// the writing pass's kernel and the machine reference: where the two
+// scalings part, this says which threads lose and how much.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,12 +29,20 @@
 
 #include "color_passes.h"
 #include "kernels.h"
+#include "machine_reference.h"
 #include "plain_kernels.h"
 #include "test_pictures.h"
 
 namespace {
 
 const MatchParams kParams = {23.7, 0.83, 1.12, 0.9, 1.05};
+
+// Rounds of the scaling pair. The machine is shared: a team of all threads
+// nearly always finds some of its threads waiting for a processor, so a mean
+// over runs measures the other work. Each round keeps its fastest run, and
+// the figure is the best round, spread over the same minutes as the other's.
+const int kScalingRounds = 10;
+const int kRoundIterations[2] = {3, 20};  // one thread, all threads
 
 struct Frame {
   const char* name;
@@ -42,6 +58,15 @@ std::vector<uint32_t> make_content(const char* content, const Frame& f) {
 }
 
 typedef std::function<void(uint32_t* px, int32_t n)> PixelJob;
+typedef void (*SpanJob)(uint32_t* px, int32_t n);
+
+// The machine reference in the instruction set of the module's own choice.
+SpanJob reference_span() {
+  return cpu_runs_avx2() ? machine_reference::divide_span_avx2
+                         : machine_reference::divide_span_sse2;
+}
+
+void kernel_span(uint32_t* px, int32_t n) { best_match_span()(px, n, &kParams); }
 
 // Runs `job` on `threads` OpenMP threads, each on its static share.
 void in_blocks(int threads, uint32_t* px, int32_t n, const PixelJob& job) {
@@ -84,6 +109,26 @@ void bench_write(benchmark::State& st, const std::vector<uint32_t>* src, int thr
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * n * 4);
 }
 
+// bench_write that also keeps its fastest iteration, as the counter best_ms.
+void bench_write_best(benchmark::State& st, const std::vector<uint32_t>* src, int threads,
+                      PixelJob job) {
+  std::vector<uint32_t> work = *src;
+  omp_set_num_threads(threads);
+  const int32_t n = static_cast<int32_t>(src->size());
+  double best = 1e9;
+  for (auto _ : st) {
+    st.PauseTiming();
+    memcpy(work.data(), src->data(), src->size() * 4);
+    st.ResumeTiming();
+    const double t0 = omp_get_wtime();
+    job(work.data(), n);
+    benchmark::ClobberMemory();
+    best = std::min(best, omp_get_wtime() - t0);
+  }
+  st.counters["best_ms"] = best * 1e3;
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * n * 4);
+}
+
 void bench_read(benchmark::State& st, std::vector<uint32_t>* src, int threads, PixelJob job) {
   omp_set_num_threads(threads);
   const int32_t n = static_cast<int32_t>(src->size());
@@ -105,8 +150,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string suffix = "/real_time";
       if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         name.resize(name.size() - suffix.size());
-      // Best of the repetitions: other work on the machine only ever slows a run.
-      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
+      // Rounds of one figure share its name.
+      const size_t round = name.find("/round:");
+      if (round != std::string::npos) name.resize(round);
+      // Best of the repetitions: other work on the machine only ever slows a
+      // run. Where a benchmark kept its fastest iteration, that counts.
+      const auto best = r.counters.find("best_ms");
+      const double t = best != r.counters.end()
+                           ? best->second.value / 1e3
+                           : r.real_accumulated_time / static_cast<double>(r.iterations);
       auto it = seconds.find(name);
       if (it == seconds.end() || t < it->second) seconds[name] = t;
     }
@@ -125,6 +177,72 @@ void print_ratio(const RatioReporter& rep, const char* label, const std::string&
   printf("  %-52s %7.2f\n", label, a->second / b->second);
 }
 
+// The scalings side by side: speed-up from 1 thread to `all`, and as a
+// fraction of linear.
+void print_scalings(const RatioReporter& rep, const std::string& ref1, const std::string& ref_all,
+                    const std::string& pass1, const std::string& pass_all, int all) {
+  auto get = [&](const std::string& k) {
+    auto it = rep.seconds.find(k);
+    return it == rep.seconds.end() ? 0.0 : it->second;
+  };
+  const double r1 = get(ref1), ra = get(ref_all), p1 = get(pass1), pa = get(pass_all);
+  if (r1 == 0 || ra == 0 || p1 == 0 || pa == 0) return;  // filtered out
+  printf("  %-52s %7.2f\n", "write 1 thread: pass time in machine reference times", p1 / r1);
+  printf("  %-52s %7.2f  (%.2f of linear)\n", "write: scaling of machine reference, 1 thread / all", r1 / ra,
+         r1 / ra / all);
+  printf("  %-52s %7.2f  (%.2f of linear)\n", "write: scaling of pass, 1 thread / all", p1 / pa,
+         p1 / pa / all);
+}
+
+// Each thread's kernel time inside a region of `threads`, best of `runs`,
+// against the best time of the same block run alone (on the calling thread,
+// nothing else running). Every thread restores its own block before the
+// region's barrier, as the measuring pass before it would leave it.
+struct ThreadTimes {
+  std::vector<double> alone, together;
+};
+
+ThreadTimes per_thread_times(const std::vector<uint32_t>& src, SpanJob job, int threads, int runs) {
+  const int32_t n = static_cast<int32_t>(src.size());
+  std::vector<uint32_t> work = src;
+  ThreadTimes tt;
+  tt.alone.assign(threads, 1e9);
+  tt.together.assign(threads, 1e9);
+  for (int r = 0; r < runs; ++r) {
+    for (int t = 0; t < threads; ++t) {
+      const IterationBlock b = static_block(n, t, threads);
+      memcpy(work.data() + b.begin, src.data() + b.begin, static_cast<size_t>(b.end - b.begin) * 4);
+      const double t0 = omp_get_wtime();
+      job(work.data() + b.begin, b.end - b.begin);
+      tt.alone[t] = std::min(tt.alone[t], omp_get_wtime() - t0);
+    }
+#pragma omp parallel num_threads(threads)
+    {
+      const int t = omp_get_thread_num();
+      const IterationBlock b = static_block(n, t, threads);
+      memcpy(work.data() + b.begin, src.data() + b.begin, static_cast<size_t>(b.end - b.begin) * 4);
+#pragma omp barrier
+      const double t0 = omp_get_wtime();
+      job(work.data() + b.begin, b.end - b.begin);
+      const double d = omp_get_wtime() - t0;
+      tt.together[t] = std::min(tt.together[t], d);
+    }
+  }
+  return tt;
+}
+
+void print_thread_times(const char* label, const ThreadTimes& tt) {
+  double lo = 1e9, hi = 0, sum = 0;
+  printf("  %s, ms alone / in the region (ratio):\n   ", label);
+  for (size_t t = 0; t < tt.alone.size(); ++t) {
+    const double q = tt.together[t] / tt.alone[t];
+    lo = std::min(lo, q), hi = std::max(hi, q), sum += q;
+    printf(" %.2f/%.2f (%.2f)", tt.alone[t] * 1e3, tt.together[t] * 1e3, q);
+    if (t % 5 == 4) printf("\n   ");
+  }
+  printf(" ratio %.2f to %.2f, mean %.2f\n", lo, hi, sum / tt.alone.size());
+}
+
 // The same bits as the scalar kernel, or the figures mean nothing.
 bool kernels_agree(const std::vector<uint32_t>& src, const Frame& f) {
   std::vector<uint32_t> a = src, b = src, c = src;
@@ -140,9 +258,26 @@ bool kernels_agree(const std::vector<uint32_t>& src, const Frame& f) {
          u.blue == t.blue;
 }
 
+// --per_thread_runs=N (default 40) is taken out before Google Benchmark
+// reads the rest.
+int take_per_thread_runs(int* argc, char** argv) {
+  int runs = 40;
+  const char* flag = "--per_thread_runs=";
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    if (strncmp(argv[i], flag, strlen(flag)) == 0)
+      runs = atoi(argv[i] + strlen(flag));
+    else
+      argv[kept++] = argv[i];
+  }
+  *argc = kept;
+  return runs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int per_thread_runs = take_per_thread_runs(&argc, argv);
   const int all = omp_get_max_threads();
   const int thread_counts[] = {1, all};
   std::vector<std::vector<uint32_t>*> keep;
@@ -160,20 +295,22 @@ int main(int argc, char** argv) {
       }
       const PixelRect whole = place_rect(f.width, f.height, 0, 0, f.width, f.height);
       const int32_t width = f.width;
-      auto reg = [&](const char* what, int threads, bool writes, PixelJob job) {
-        const std::string name = key(what, content, f, threads);
+      auto reg = [&](const char* what, int threads, bool writes, PixelJob job,
+                     const std::string& suffix = "") {
+        const std::string name = key(what, content, f, threads) + suffix;
         benchmark::internal::Benchmark* b =
-            writes ? benchmark::RegisterBenchmark(name.c_str(), bench_write, src, threads, job)
-                   : benchmark::RegisterBenchmark(name.c_str(), bench_read, src, threads, job);
+            !writes ? benchmark::RegisterBenchmark(name.c_str(), bench_read, src, threads, job)
+            : suffix.empty()
+                ? benchmark::RegisterBenchmark(name.c_str(), bench_write, src, threads, job)
+                : benchmark::RegisterBenchmark(name.c_str(), bench_write_best, src, threads, job);
         b->UseRealTime()->Unit(benchmark::kMillisecond);
+        return b;
       };
 
       for (int t : thread_counts) {
         reg("write_plain", t, true, [t](uint32_t* px, int32_t n) {
           in_blocks(t, px, n, [](uint32_t* p, int32_t m) { plain::match_span(p, m, &kParams); });
         });
-        reg("write_pass", t, true,
-            [](uint32_t* px, int32_t n) { match_pixels(px, n, kParams); });
         reg("memcpy", t, false, [t, d](uint32_t* px, int32_t n) {
           in_blocks(t, px, n, [px, d](uint32_t* p, int32_t m) { plain::copy_span(d + (p - px), p, m); });
         });
@@ -196,6 +333,20 @@ int main(int argc, char** argv) {
         reg("measure_setcolor_pass", t, false, [width, whole](uint32_t* px, int32_t) {
           benchmark::DoNotOptimize(measure_rect(px, width, whole));
         });
+      }
+      // The writing pass and the machine reference alternately, round by round.
+      for (int round = 0; round < kScalingRounds; ++round) {
+        for (int t : thread_counts) {
+          const std::string suffix = "/round:" + std::to_string(round);
+          const SpanJob ref = reference_span();
+          const int iterations = kRoundIterations[t == 1 ? 0 : 1];
+          reg("write_machine_reference", t, true,
+              [t, ref](uint32_t* px, int32_t n) { in_blocks(t, px, n, ref); }, suffix)
+              ->Iterations(iterations);
+          reg("write_pass", t, true,
+              [](uint32_t* px, int32_t n) { match_pixels(px, n, kParams); }, suffix)
+              ->Iterations(iterations);
+        }
       }
       reg("write_scalar", 1, true,
           [](uint32_t* px, int32_t n) { match_span_scalar(px, n, &kParams); });
@@ -228,7 +379,8 @@ int main(int argc, char** argv) {
       print_ratio(rep, "write 1 thread: pass time in memcpy times", k("write_pass", 1), k("memcpy", 1));
       print_ratio(rep, "write all: speed-up of pass over plain", k("write_plain", all), k("write_pass", all));
       print_ratio(rep, "write all: pass time in memcpy times", k("write_pass", all), k("memcpy", all));
-      print_ratio(rep, "write: scaling of pass, 1 thread / all", k("write_pass", 1), k("write_pass", all));
+      print_scalings(rep, k("write_machine_reference", 1), k("write_machine_reference", all),
+                     k("write_pass", 1), k("write_pass", all), all);
       print_ratio(rep, "measure 1 thread: avx2 speed / read speed", k("read", 1), k("measure_avx2", 1));
       print_ratio(rep, "measure 1 thread: sse2 speed / read speed", k("read", 1), k("measure_sse2", 1));
       print_ratio(rep, "measure 1 thread: plain speed / read speed", k("read", 1), k("measure_plain", 1));
@@ -242,6 +394,29 @@ int main(int argc, char** argv) {
       print_ratio(rep, "measure: scaling of Kinmatch pass, 1 thread / all", k("measure_kinmatch_pass", 1), k("measure_kinmatch_pass", all));
       print_ratio(rep, "measure: scaling of SetColor pass, 1 thread / all", k("measure_setcolor_pass", 1), k("measure_setcolor_pass", all));
     }
+  }
+  if (per_thread_runs > 0) {
+    const std::vector<uint32_t> src = make_content("natural", kFrames[0]);
+    printf("\nPer-thread kernel times, natural %s, %d threads, best of %d runs each\n",
+           kFrames[0].name, all, per_thread_runs);
+    // Alternately, so both see the same minutes of the shared machine.
+    ThreadTimes pass, ref;
+    for (int half = 0; half < 2; ++half) {
+      const ThreadTimes p = per_thread_times(src, kernel_span, all, per_thread_runs / 2);
+      const ThreadTimes r = per_thread_times(src, reference_span(), all, per_thread_runs / 2);
+      if (half == 0) {
+        pass = p, ref = r;
+        continue;
+      }
+      for (int t = 0; t < all; ++t) {
+        pass.alone[t] = std::min(pass.alone[t], p.alone[t]);
+        pass.together[t] = std::min(pass.together[t], p.together[t]);
+        ref.alone[t] = std::min(ref.alone[t], r.alone[t]);
+        ref.together[t] = std::min(ref.together[t], r.together[t]);
+      }
+    }
+    print_thread_times("writing pass's kernel", pass);
+    print_thread_times("machine reference", ref);
   }
   for (std::vector<uint32_t>* v : keep) delete v;
   benchmark::Shutdown();
