@@ -172,6 +172,7 @@ LRESULT CALLBACK editor_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case WM_NCDESTROY:
       if (s) {
         if (s->dragging >= 0) effect_end_edit(*s->gp, s->dragging);
+        if (s->gp->editor == hwnd) s->gp->editor = nullptr;  // also when the host took its window down first
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         s->~EditorState();
         HeapFree(GetProcessHeap(), 0, s);

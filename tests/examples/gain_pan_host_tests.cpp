@@ -322,6 +322,14 @@ TEST_F(GainPanHost, ClosingTheEffectTakesItsEditorAndTheDllCanComeBack) {
   ASSERT_EQ(dispatch(e, effEditOpen, 0, 0, host), 1);
   HWND editor = FindWindowExA(host, nullptr, "GainPanEditor", nullptr);
   ASSERT_TRUE(IsWindow(editor));
+  // A host that takes its window down before effEditClose: the effect
+  // forgets the editor, and a new one opens.
+  DestroyWindow(editor);
+  dispatch(e, effEditIdle);
+  EXPECT_EQ(dispatch(e, effEditClose), 1);
+  ASSERT_EQ(dispatch(e, effEditOpen, 0, 0, host), 1);
+  editor = FindWindowExA(host, nullptr, "GainPanEditor", nullptr);
+  ASSERT_TRUE(IsWindow(editor));
   close(e);
   EXPECT_FALSE(IsWindow(editor));
   // Freed and loaded again, its window classes are registered afresh.
