@@ -48,6 +48,33 @@ std::vector<uint8_t> config_record(int32_t value) {
   return r;
 }
 
+// A visible top-level window of class cls made by process pid (other test
+// programs may run at the same time with windows of the same class).
+struct WindowSearch {
+  DWORD pid;
+  const char* cls;
+  HWND found;
+};
+
+BOOL CALLBACK find_window(HWND w, LPARAM lp) {
+  auto* s = reinterpret_cast<WindowSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[64] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (pid == s->pid && strcmp(cls, s->cls) == 0 && IsWindowVisible(w)) {
+    s->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND window_of(const PROCESS_INFORMATION& pi, const char* cls) {
+  WindowSearch s{pi.dwProcessId, cls, nullptr};
+  EnumWindows(find_window, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
 class Output : public ::testing::Test {
  protected:
   std::string dir;
@@ -164,23 +191,6 @@ TEST_F(Output, ConfigSavesTheOutputPlugInsRecordAfterItsDialog) {
 }
 
 #ifdef STILLWICK_AUO
-struct DialogSearch {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK find_dialog(HWND w, LPARAM lp) {
-  auto* s = reinterpret_cast<DialogSearch*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  char cls[16] = {};
-  GetClassNameA(w, cls, sizeof cls);
-  if (pid == s->pid && strcmp(cls, "#32770") == 0 && IsWindowVisible(w)) {
-    s->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 // The real output plug-in's modal settings dialog, driven as a user would:
 // the right-half box ticked, the text changed, OK; the record holds both.
@@ -189,12 +199,11 @@ TEST_F(Output, ConfigDrivesStillwicksDialogAndSavesItsRecord) {
   bool pressed = false;
   PlughostRun r = run_plughost({"config", "--plugin", STILLWICK_AUO, "--out", rec}, [&](const PROCESS_INFORMATION& pi) {
     for (int i = 0; i < 200 && !pressed; ++i, Sleep(50)) {
-      DialogSearch s{pi.dwProcessId, nullptr};
-      EnumWindows(find_dialog, reinterpret_cast<LPARAM>(&s));
-      if (!s.found) continue;
-      SendDlgItemMessageA(s.found, 101, BM_SETCHECK, BST_CHECKED, 0);  // right half as opacity
-      SetDlgItemTextA(s.found, 100, "_%03d");
-      PostMessageA(s.found, WM_COMMAND, IDOK, 0);
+      HWND dlg = window_of(pi, "#32770");
+      if (!dlg) continue;
+      SendDlgItemMessageA(dlg, 101, BM_SETCHECK, BST_CHECKED, 0);  // right half as opacity
+      SetDlgItemTextA(dlg, 100, "_%03d");
+      PostMessageA(dlg, WM_COMMAND, IDOK, 0);
       pressed = true;
     }
   });
@@ -217,10 +226,10 @@ TEST_F(Output, ConfigDrivesStillwicksDialogAndSavesItsRecord) {
 TEST_F(Output, ConfigShowsTheFilterWindowAndSavesOnClose) {
   std::string rec = dir + "/filter.rec";
   bool closed = false, had_button = false;
-  PlughostRun r = run_plughost({"config", "--filter", PROBE_AUF, "--out", rec}, [&](const PROCESS_INFORMATION&) {
+  PlughostRun r = run_plughost({"config", "--filter", PROBE_AUF, "--out", rec}, [&](const PROCESS_INFORMATION& pi) {
     for (int i = 0; i < 200 && !closed; ++i, Sleep(50)) {
-      HWND w = FindWindowA("TestHostFilter", "probe");
-      if (!w || !IsWindowVisible(w)) continue;
+      HWND w = window_of(pi, "TestHostFilter");
+      if (!w) continue;
       HWND bar = GetDlgItem(w, 14000), box = GetDlgItem(w, 13000);
       had_button = GetDlgItem(w, MID_FILTER_BUTTON + 1) != nullptr && GetDlgItem(w, 13001) == nullptr;
       SendMessageA(w, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), reinterpret_cast<LPARAM>(bar));
