@@ -1,85 +1,15 @@
+// Filter objects and the editor's calls into them: the record, the main
+// and settings windows, init, exit, updates, audio blocks and messages.
 #include "filter_host.h"
 
 #include <string.h>
-
-#include <algorithm>
 
 #include "aligned_call.h"
 #include "guarded_buffer.h"
 #include "host_failure.h"
 #include "modal_script.h"
 
-HostScript host_script;
-
 namespace {
-
-BOOL __cdecl host_get_file_info(void* editp, FILE_INFO* fip) {
-  ++host_script.file_info_calls;
-  host_script.last_editp = editp;
-  if (!host_script.file_info_ok || !fip) return FALSE;
-  memset(fip, 0, sizeof *fip);
-  fip->audio_rate = host_script.audio_rate;
-  fip->audio_ch = 2;
-  return TRUE;
-}
-
-constexpr int project_size_limit = 64 << 20;  // larger is a wrong size, not a project
-constexpr size_t load_name_size = 1024;  // what the editor may write into name
-constexpr size_t filter_text_limit = 64 * 1024;
-
-// Every byte of a double-zero list before its double zero; false when no
-// double zero comes within the limit.
-bool double_zero_text(const char* s, std::string& out) {
-  for (size_t k = 0; k + 1 < filter_text_limit; ++k)
-    if (s[k] == 0 && (k == 0 || s[k + 1] == 0)) {
-      out.assign(s, k);
-      return true;
-    }
-  return false;
-}
-
-bool writable(void* p, size_t n) {
-  auto a = reinterpret_cast<uintptr_t>(p), end = a + n;
-  while (a < end) {
-    MEMORY_BASIC_INFORMATION mi;
-    if (!VirtualQuery(reinterpret_cast<void*>(a), &mi, sizeof mi) || mi.State != MEM_COMMIT ||
-        !(mi.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) ||
-        (mi.Protect & PAGE_GUARD))
-      return false;
-    a = reinterpret_cast<uintptr_t>(mi.BaseAddress) + mi.RegionSize;
-  }
-  return true;
-}
-
-BOOL __cdecl host_dlg_get_load_name(LPSTR name, LPSTR filter, LPSTR def) {
-  ++host_script.load_name_calls;
-  host_script.load_filter.clear();
-  if (filter && !double_zero_text(filter, host_script.load_filter))
-    host_fail("dlg_get_load_name: the filter text has no double zero in its first 64 KiB");
-  host_script.load_default_null = def == nullptr;
-  host_script.load_default = def ? def : "";
-  if (!name) {
-    host_fail("dlg_get_load_name: null name buffer");
-    return FALSE;
-  }
-  // The editor may fill all of its 1024 bytes; a smaller buffer of the
-  // plug-in's is a fault even when this name happens to fit.
-  if (!writable(name, load_name_size))
-    host_fail("dlg_get_load_name: the name buffer is not 1024 writable bytes");
-  if (!host_script.load_chosen) return FALSE;
-  size_t n = std::min(host_script.load_name.size(), load_name_size - 1);
-  memcpy(name, host_script.load_name.data(), n);
-  name[n] = 0;
-  return TRUE;
-}
-
-EXFUNC make_exfunc() {
-  EXFUNC e;
-  memset(&e, 0, sizeof e);
-  e.get_file_info = host_get_file_info;
-  e.dlg_get_load_name = host_dlg_get_load_name;
-  return e;
-}
 
 std::vector<std::pair<HWND, OwnerMessage>> owner_log;
 
@@ -122,8 +52,6 @@ HWND main_window() {
 }
 
 }  // namespace
-
-EXFUNC host_exfunc = make_exfunc();
 
 std::string filter_text(const char* s) { return s ? s : "<null>"; }
 
@@ -233,87 +161,4 @@ std::vector<OwnerMessage> pump_owner_messages(FilterObject& obj) {
   }
   owner_log.swap(rest);
   return out;
-}
-
-// Size query with no buffer, then the data into a guarded buffer of
-// exactly the size asked for.
-ProjectBytes filter_project_save(FilterObject& obj) {
-  ProjectBytes out;
-  FILTER* fp = obj.fp();
-  if (!fp->func_project_save) return out;
-  int size = 0;
-  if (!plugin_call_as("func_project_save", fp->func_project_save, fp, obj.editp, static_cast<void*>(nullptr), &size))
-    return out;
-  if (size < 0 || size > project_size_limit) {
-    host_fail("func_project_save: asked for a buffer of " + std::to_string(size) + " bytes");
-    return out;
-  }
-  GuardedBuffer buf;
-  if (!guarded_alloc(buf, static_cast<size_t>(size), "project data buffer"))
-    host_fatal("func_project_save: out of memory for the guarded project data buffer");
-  memset(buf.data, 0, buf.size);
-  int size2 = size;
-  out.ok = plugin_call_as("func_project_save", fp->func_project_save, fp, obj.editp, static_cast<void*>(buf.data), &size2);
-  if (size2 > size) host_fail("func_project_save: answered a larger size than the buffer it asked for");
-  size_t got = size2 >= 0 && size2 < size ? static_cast<size_t>(size2) : static_cast<size_t>(size);
-  out.data.assign(buf.data, buf.data + got);
-  guarded_free(buf);
-  return out;
-}
-
-BOOL filter_project_load(FilterObject& obj, const std::vector<uint8_t>& data) {
-  FILTER* fp = obj.fp();
-  if (!fp->func_project_load) return FALSE;
-  GuardedBuffer buf;  // the host's buffer, not the test's
-  if (!guarded_alloc(buf, data.size(), "project data buffer"))
-    host_fatal("func_project_load: out of memory for the guarded project data buffer");
-  if (!data.empty()) memcpy(buf.data, data.data(), data.size());
-  BOOL r = plugin_call_as("func_project_load", fp->func_project_load, fp, obj.editp, static_cast<void*>(buf.data),
-                          static_cast<int>(data.size()));
-  guarded_free(buf);
-  return r;
-}
-
-namespace {
-
-// The ex_data the record names, or false (and a failure) when a table
-// that asks for it names none.
-bool ex_data_area(FilterObject& obj, uint8_t*& p, size_t& n) {
-  FILTER* fp = obj.fp();
-  if (!(fp->flag & FILTER_FLAG_EX_DATA)) return false;
-  if (!fp->ex_data_ptr || fp->ex_data_size <= 0) {
-    host_fail("FILTER_FLAG_EX_DATA set but ex_data_ptr or ex_data_size is empty");
-    return false;
-  }
-  p = static_cast<uint8_t*>(fp->ex_data_ptr);
-  n = static_cast<size_t>(fp->ex_data_size);
-  return true;
-}
-
-void write_ex_data(FilterObject& obj, const std::vector<uint8_t>& kept) {
-  uint8_t* p = nullptr;
-  size_t n = 0;
-  if (!ex_data_area(obj, p, n)) return;
-  if (kept.size() != n) host_fail("ex_data_size differs from the size kept with the project");
-  memcpy(p, kept.data(), std::min(n, kept.size()));
-}
-
-}  // namespace
-
-HostProject host_project_save(FilterObject& obj) {
-  HostProject out;
-  out.project = filter_project_save(obj);
-  uint8_t* p = nullptr;
-  size_t n = 0;
-  if (ex_data_area(obj, p, n)) out.ex_data.assign(p, p + n);
-  return out;
-}
-
-BOOL host_project_load(FilterObject& obj, const HostProject& project, ExDataOrder order) {
-  if (order == ExDataOrder::before_load) write_ex_data(obj, project.ex_data);
-  BOOL r = TRUE;
-  if (obj.fp()->func_project_load) r = filter_project_load(obj, project.project.data);
-  else if (!project.project.data.empty()) r = FALSE;
-  if (order == ExDataOrder::after_load) write_ex_data(obj, project.ex_data);
-  return r;
 }
