@@ -42,8 +42,9 @@ PlughostRun run_plughost(const std::vector<std::string>& args,
   static int count = 0;
   std::string dir = SCRATCH_DIR;
   CreateDirectoryA(host_path(dir).c_str(), nullptr);
-  std::string out_path = dir + "/run" + std::to_string(++count) + ".stdout";
-  std::string err_path = dir + "/run" + std::to_string(count) + ".stderr";
+  // Named by process too: several test programs share the folder under ctest -j.
+  std::string run = dir + "/run" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++count);
+  std::string out_path = run + ".stdout", err_path = run + ".stderr";
   HANDLE out = inheritable_file(out_path), err = inheritable_file(err_path);
   std::string line = quoted(host_path(PLUGHOST_EXE));
   for (const std::string& a : args) line += " " + quoted(a);
