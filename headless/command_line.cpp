@@ -33,7 +33,8 @@ const char USAGE_CONFIG[] =
     "plughost config --filter A.auf --out REC\n"
     "  Shows an output plug-in's settings dialog, or a filter's settings window, and\n"
     "  saves the settings record (the filter's project record) to REC once it is\n"
-    "  closed. Needs a display.\n";
+    "  closed; for a filter it also prints its track and check values as audio\n"
+    "  options. Needs a display.\n";
 
 const char USAGE_LUA[] =
     "plughost lua SCRIPT.lua --image IN.png [--out OUT.png] [--lua-path DIR]\n"
