@@ -88,6 +88,7 @@ TEST_F(Lua, ErrorsGetOneLineAndNoPicture) {
       {{"lua", ok, "--image", junk, "--out", out}, "junk.png: cannot decode it"},
       {{"lua", ok, "--image", dir + "/none.png", "--out", out}, "none.png: no such file"},
       {{"lua", dir + "/none.lua", "--image", in, "--out", out}, "none.lua: no such file"},
+      {{"lua", ok, "--image", in, "--out", dir + "/no/dir/o.png"}, "cannot write there"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.says);
@@ -109,6 +110,7 @@ TEST(Info, NamesTheTableAndRefusesTheWrongKind) {
   ASSERT_TRUE(write_bytes(copy, dll));
   expect_refusal(run_plughost({"info", copy}), 1, "an output plug-in, not an audio filter", {});
   expect_refusal(run_plughost({"info", "x.dll"}), 1, "not a filter (.auf) or output (.auo) plug-in", {});
+  expect_refusal(run_plughost({"info", copy + "x.auf"}), 1, "no such file", {});
   r = run_plughost({"--help"});
   EXPECT_EQ(r.code, 0u);
   EXPECT_NE(r.out.find("plughost audio"), std::string::npos);

@@ -188,6 +188,12 @@ TEST_F(Output, ConfigSavesTheOutputPlugInsRecordAfterItsDialog) {
                  {rec + "2"});
   expect_refusal(run_plughost({"config", "--filter", CROSSMERE_AUF, "--out", rec + "3"}), 1, "keeps no project record",
                  {rec + "3"});
+  expect_refusal(run_plughost({"config", "--plugin", dir + "/none.auo", "--out", rec + "4"}), 1, "none.auo: no such file",
+                 {rec + "4"});
+  expect_refusal(run_plughost({"config", "--filter", PROBE_AUO, "--out", rec + "5"}), 1,
+                 "an output plug-in, not an audio filter", {rec + "5"});
+  expect_refusal(run_plughost({"config", "--plugin", PROBE_AUO, "--out", dir + "/no/dir/r"}), 1, "cannot write there",
+                 {dir + "/no/dir/r"});
 }
 
 #ifdef STILLWICK_AUO
