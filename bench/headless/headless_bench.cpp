@@ -4,13 +4,17 @@
 //    written to memory, with a chain that does nothing;
 //  - BM_host_blocks_handover: the same with each block copied into a
 //    buffer of the chain's own and back, as the test host hands a block to
-//    a filter DLL (one hand-over, as for one filter).
+//    a filter DLL (one hand-over, as for one filter);
+//  - BM_host_blocks_stdio: the same file read through stdio from the page
+//    cache and written to /dev/null, as the program does with files.
 // The ratios (of medians, with --benchmark_repetitions) are printed after the table.
 //  - BM_one_hour_three_filters: one hour of 44.1 kHz stereo through three
 //    patch bay objects (store slot 0, mix slot 0, mix slot 0), with the
 //    filters' own time measured around their calls: host_s, filters_s and
 //    host_per_filters say how the host's share compares.
 #include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <chrono>
@@ -123,6 +127,41 @@ void BM_host_blocks_handover(benchmark::State& st) {
   host_blocks(st, BlockHandler{hand_over, &h});
 }
 
+// The same through stdio as the program runs it: the file read back from
+// the page cache with a 1 MB buffer, the output written to /dev/null.
+void BM_host_blocks_stdio(benchmark::State& st) {
+  const std::vector<uint8_t>& file = ten_seconds();
+  char path[] = "/tmp/headless_bench_XXXXXX";
+  int fd = mkstemp(path);
+  FILE* w = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!w || fwrite(file.data(), 1, file.size(), w) != file.size() || fclose(w) != 0) {
+    st.SkipWithError("cannot write the temporary file");
+    return;
+  }
+  FILE* sink = fopen("/dev/null", "wb");
+  std::vector<char> in_buf(1 << 20), out_buf(1 << 20);
+  setvbuf(sink, out_buf.data(), _IOFBF, out_buf.size());
+  std::vector<int16_t> buffer;
+  int blocks = 0;
+  for (auto _ : st) {
+    FILE* in = fopen(path, "rb");
+    setvbuf(in, in_buf.data(), _IOFBF, in_buf.size());
+    ByteSource src;
+    WavReader r;
+    BlockPlan plan;
+    if (!file_source(in, src) || wav_open(r, src) != WAV_OK ||
+        make_block_plan(plan, r.format.rate, r.frames, FrameRate{30, 1}, 2) != PLAN_OK ||
+        run_blocks(r, file_sink(sink), plan, BlockHandler{do_nothing, nullptr}, buffer) != RUN_OK)
+      st.SkipWithError("run failed");
+    blocks = plan.blocks;
+    fclose(in);
+  }
+  fclose(sink);
+  remove(path);
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * RATE * 10 * 4);
+  st.counters["blocks"] = blocks;
+}
+
 struct Timed {
   double filter_seconds = 0;
 };
@@ -160,6 +199,7 @@ void BM_one_hour_three_filters(benchmark::State& st) {
 BENCHMARK(BM_memcpy_file);
 BENCHMARK(BM_host_blocks);
 BENCHMARK(BM_host_blocks_handover);
+BENCHMARK(BM_host_blocks_stdio);
 BENCHMARK(BM_one_hour_three_filters)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Prints the table as usual, then each figure over its reference.
@@ -183,7 +223,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&rep);
   double ref = rep.times["BM_memcpy_file"];
   if (ref > 0) {
-    for (const char* name : {"BM_host_blocks", "BM_host_blocks_handover"})
+    for (const char* name : {"BM_host_blocks", "BM_host_blocks_handover", "BM_host_blocks_stdio"})
       if (rep.times.count(name)) printf("%s / BM_memcpy_file = %.2f\n", name, rep.times[name] / ref);
   }
   benchmark::Shutdown();
