@@ -2,8 +2,9 @@
 // visible 1080p and 2160p frames of natural-looking and random content:
 //   writing  - the plain scalar kernel of plain_kernels.h, the module's scalar kernel,
 //              the vector kernels, and match_pixels (one thread, all);
-//   scaling  - match_pixels and the machine reference of machine_reference.h,
-//              alternately, one thread and all, several rounds, best of each;
+//   scaling  - match_pixels and the two machine references of
+//              machine_reference.h, alternately, one thread and all, several
+//              rounds, best of each;
 //   measuring - the vector kernels, measure_pixels (Kinmatch's pass) and
 //              measure_rect over the whole frame (SetColor's pass);
 //   references - the plain kernels, memcpy and a read-only pass, one thread
@@ -12,7 +13,7 @@
 // The table printed at the end gives each figure as a ratio to its reference.
 // Then, for natural 1080p (skip with --per_thread_runs=0), each thread's
 // kernel time inside the region against the same block's time alone, for
-// the writing pass's kernel and the machine reference: where the two
+// the writing pass's kernel and the machine references: where the
 // scalings part, this says which threads lose and how much.
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -60,10 +61,15 @@ std::vector<uint32_t> make_content(const char* content, const Frame& f) {
 typedef std::function<void(uint32_t* px, int32_t n)> PixelJob;
 typedef void (*SpanJob)(uint32_t* px, int32_t n);
 
-// The machine reference in the instruction set of the module's own choice.
-SpanJob reference_span() {
+// The machine references in the instruction set of the module's own choice.
+SpanJob divide_reference() {
   return cpu_runs_avx2() ? machine_reference::divide_span_avx2
                          : machine_reference::divide_span_sse2;
+}
+
+SpanJob multiply_add_reference() {
+  return cpu_runs_avx2() ? machine_reference::multiply_add_span_avx2
+                         : machine_reference::multiply_add_span_sse2;
 }
 
 void kernel_span(uint32_t* px, int32_t n) { best_match_span()(px, n, &kParams); }
@@ -178,20 +184,37 @@ void print_ratio(const RatioReporter& rep, const char* label, const std::string&
 }
 
 // The scalings side by side: speed-up from 1 thread to `all`, and as a
-// fraction of linear.
-void print_scalings(const RatioReporter& rep, const std::string& ref1, const std::string& ref_all,
-                    const std::string& pass1, const std::string& pass_all, int all) {
-  auto get = [&](const std::string& k) {
-    auto it = rep.seconds.find(k);
+// fraction of linear; `what` names the figures in rep (key without threads).
+void print_scalings(const RatioReporter& rep, const std::function<std::string(const char*, int)>& k,
+                    int all) {
+  auto get = [&](const char* what, int threads) {
+    auto it = rep.seconds.find(k(what, threads));
     return it == rep.seconds.end() ? 0.0 : it->second;
   };
-  const double r1 = get(ref1), ra = get(ref_all), p1 = get(pass1), pa = get(pass_all);
-  if (r1 == 0 || ra == 0 || p1 == 0 || pa == 0) return;  // filtered out
-  printf("  %-52s %7.2f\n", "write 1 thread: pass time in machine reference times", p1 / r1);
-  printf("  %-52s %7.2f  (%.2f of linear)\n", "write: scaling of machine reference, 1 thread / all", r1 / ra,
-         r1 / ra / all);
-  printf("  %-52s %7.2f  (%.2f of linear)\n", "write: scaling of pass, 1 thread / all", p1 / pa,
-         p1 / pa / all);
+  const double p1 = get("write_pass", 1), pa = get("write_pass", all);
+  if (p1 == 0 || pa == 0) return;  // filtered out
+  const struct {
+    const char* what;
+    const char* label;
+  } rows[] = {
+      {"write_reference_divide", "divide reference"},
+      {"write_reference_multiply_add", "multiply-add reference"},
+      {"write_pass", "pass"},
+  };
+  for (const auto& row : rows) {
+    const double t1 = get(row.what, 1), ta = get(row.what, all);
+    if (t1 == 0 || ta == 0) continue;
+    if (row.what != rows[2].what)
+      printf("  %-52s %7.2f\n", ("write 1 thread: pass / " + std::string(row.label) + " time").c_str(),
+             p1 / t1);
+  }
+  for (const auto& row : rows) {
+    const double t1 = get(row.what, 1), ta = get(row.what, all);
+    if (t1 == 0 || ta == 0) continue;
+    printf("  %-52s %7.2f  (%.2f of linear)\n",
+           ("write: scaling of " + std::string(row.label) + ", 1 / all").c_str(), t1 / ta,
+           t1 / ta / all);
+  }
 }
 
 // Each thread's kernel time inside a region of `threads`, best of `runs`,
@@ -338,10 +361,14 @@ int main(int argc, char** argv) {
       for (int round = 0; round < kScalingRounds; ++round) {
         for (int t : thread_counts) {
           const std::string suffix = "/round:" + std::to_string(round);
-          const SpanJob ref = reference_span();
+          const SpanJob divide = divide_reference(), multiply_add = multiply_add_reference();
           const int iterations = kRoundIterations[t == 1 ? 0 : 1];
-          reg("write_machine_reference", t, true,
-              [t, ref](uint32_t* px, int32_t n) { in_blocks(t, px, n, ref); }, suffix)
+          reg("write_reference_divide", t, true,
+              [t, divide](uint32_t* px, int32_t n) { in_blocks(t, px, n, divide); }, suffix)
+              ->Iterations(iterations);
+          reg("write_reference_multiply_add", t, true,
+              [t, multiply_add](uint32_t* px, int32_t n) { in_blocks(t, px, n, multiply_add); },
+              suffix)
               ->Iterations(iterations);
           reg("write_pass", t, true,
               [](uint32_t* px, int32_t n) { match_pixels(px, n, kParams); }, suffix)
@@ -379,8 +406,7 @@ int main(int argc, char** argv) {
       print_ratio(rep, "write 1 thread: pass time in memcpy times", k("write_pass", 1), k("memcpy", 1));
       print_ratio(rep, "write all: speed-up of pass over plain", k("write_plain", all), k("write_pass", all));
       print_ratio(rep, "write all: pass time in memcpy times", k("write_pass", all), k("memcpy", all));
-      print_scalings(rep, k("write_machine_reference", 1), k("write_machine_reference", all),
-                     k("write_pass", 1), k("write_pass", all), all);
+      print_scalings(rep, k, all);
       print_ratio(rep, "measure 1 thread: avx2 speed / read speed", k("read", 1), k("measure_avx2", 1));
       print_ratio(rep, "measure 1 thread: sse2 speed / read speed", k("read", 1), k("measure_sse2", 1));
       print_ratio(rep, "measure 1 thread: plain speed / read speed", k("read", 1), k("measure_plain", 1));
@@ -399,24 +425,29 @@ int main(int argc, char** argv) {
     const std::vector<uint32_t> src = make_content("natural", kFrames[0]);
     printf("\nPer-thread kernel times, natural %s, %d threads, best of %d runs each\n",
            kFrames[0].name, all, per_thread_runs);
-    // Alternately, so both see the same minutes of the shared machine.
-    ThreadTimes pass, ref;
-    for (int half = 0; half < 2; ++half) {
-      const ThreadTimes p = per_thread_times(src, kernel_span, all, per_thread_runs / 2);
-      const ThreadTimes r = per_thread_times(src, reference_span(), all, per_thread_runs / 2);
-      if (half == 0) {
-        pass = p, ref = r;
-        continue;
-      }
-      for (int t = 0; t < all; ++t) {
-        pass.alone[t] = std::min(pass.alone[t], p.alone[t]);
-        pass.together[t] = std::min(pass.together[t], p.together[t]);
-        ref.alone[t] = std::min(ref.alone[t], r.alone[t]);
-        ref.together[t] = std::min(ref.together[t], r.together[t]);
+    // In turns, so all of them see the same minutes of the shared machine.
+    const struct {
+      const char* label;
+      SpanJob job;
+    } jobs[] = {{"writing pass's kernel", kernel_span},
+                {"divide reference", divide_reference()},
+                {"multiply-add reference", multiply_add_reference()}};
+    ThreadTimes best[3];
+    const int turns = 4;
+    for (int turn = 0; turn < turns; ++turn) {
+      for (int j = 0; j < 3; ++j) {
+        const ThreadTimes tt = per_thread_times(src, jobs[j].job, all, per_thread_runs / turns);
+        if (turn == 0) {
+          best[j] = tt;
+          continue;
+        }
+        for (int t = 0; t < all; ++t) {
+          best[j].alone[t] = std::min(best[j].alone[t], tt.alone[t]);
+          best[j].together[t] = std::min(best[j].together[t], tt.together[t]);
+        }
       }
     }
-    print_thread_times("writing pass's kernel", pass);
-    print_thread_times("machine reference", ref);
+    for (int j = 0; j < 3; ++j) print_thread_times(jobs[j].label, best[j]);
   }
   for (std::vector<uint32_t>* v : keep) delete v;
   benchmark::Shutdown();
