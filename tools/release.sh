@@ -51,11 +51,16 @@ for p in "${pieces[@]}"; do
   esac
 done
 
+# Every entry gets the time of the last commit (or of VERSION outside a
+# checkout), so the same inputs give the same archive byte for byte.
+stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || stat -c %Y "$root/VERSION")
+find "$stage" -type f -exec touch -d "@$stamp" {} +
+
 mkdir -p "$(dirname "$out")"
 tmp=$(dirname "$out")/.$(basename "$out").part
 rm -f "$tmp"
 # -D: no folder entries, -X: no Unix extra fields; order: deliverables first.
-(cd "$stage" && zip -q -D -X "$tmp" tonebarrow.auf crossmere.auf stillwick.auo Kinmatch_Module.dll \
+(cd "$stage" && TZ=UTC zip -q -D -X "$tmp" tonebarrow.auf crossmere.auf stillwick.auo Kinmatch_Module.dll \
    gain_pan/gain_pan.dll readme.txt README_en.txt LICENSE.txt) || { rm -f "$tmp"; echo "release: zip failed" >&2; exit 1; }
 mv -f "$tmp" "$out"
 echo "release: $out"

@@ -59,6 +59,9 @@ crlf=$(grep -c $'\r$' "$readme" || true)
 cr=$(tr -cd '\r' < "$readme" | wc -c)
 [ "$lf" -gt 0 ] && [ "$lf" = "$crlf" ] && [ "$cr" = "$lf" ] || bad "readme.txt: $lf LF, $crlf CR LF, $cr CR: want CR LF only"
 [ -z "$(tail -c 2 "$readme" | od -An -c | grep -v '\\r  \\n')" ] || bad "readme.txt does not end in CR LF"
+for f in README_en.txt LICENSE.txt; do
+  [ "$(tr -cd '\n' < "$x/$f" | wc -c)" = "$(grep -c $'\r$' "$x/$f" || true)" ] || bad "$f does not end its lines in CR LF"
+done
 grep -q "MIT License" "$x/LICENSE.txt" && grep -q "Copyright (c) .* the plug-in authors" "$x/LICENSE.txt" ||
   bad "LICENSE.txt is not the MIT licence of the plug-in authors"
 
