@@ -19,17 +19,26 @@ const __m128 to_float = _mm_set1_ps(3.0517578125e-05f);
 const __m128 to_sample = _mm_set1_ps(32768.0f);
 const __m128 top = _mm_set1_ps(32767.0f);
 
-// Four floats that are numbers to four int32 lanes that _mm_packs_epi32
-// then saturates to exactly what float_to_sample gives: too large is clamped
-// to 32767, too small truncates to 0x80000000 at worst.
+// Four floats to four int32 lanes that _mm_packs_epi32 then saturates to
+// exactly what float_to_sample gives. The short form is right for every
+// number below 65536 in magnitude (the truncation fits 32 bits); the full
+// one masks not-a-number to 0 and clamps the top for any float.
+inline __m128i truncated(__m128 x) { return _mm_cvttps_epi32(_mm_mul_ps(x, to_sample)); }
 inline __m128i samples_of(__m128 x) {
+  x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
   return _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(x, to_sample), top));
 }
 
-// Not a number becomes 0 before conversion. A working effect gives none, so
-// each group of vectors is tested at once and masked only when it has one.
-inline bool any_nan(__m128 a, __m128 b) { return _mm_movemask_ps(_mm_cmpunord_ps(a, b)) != 0; }
-inline __m128 number_or_zero(__m128 x) { return _mm_and_ps(x, _mm_cmpord_ps(x, x)); }
+// Whether any lane of the floats whose bits were ORed into `bits` needs the
+// full form: the OR's exponent is at least each lane's, and floats of 65536
+// or more, infinities and not-a-number all have an exponent of 143 or more.
+// Audio, even clipped, never has: one test covers a whole group.
+const __m128i exponent_bits = _mm_set1_epi32(0x7F800000);
+const __m128i below_65536 = _mm_set1_epi32(142 << 23);
+inline bool needs_full_form(__m128 bits) {
+  __m128i e = _mm_and_si128(_mm_castps_si128(bits), exponent_bits);
+  return _mm_movemask_epi8(_mm_cmpgt_epi32(e, below_65536)) != 0;
+}
 
 inline __m128 left_of(__m128i pairs) {
   return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16)), to_float);
@@ -119,12 +128,9 @@ void mono_out(int16_t* block, const float* src, int frames) {
 #if defined(__SSE2__)
   for (; i + 8 <= frames; i += 8) {
     __m128 a = _mm_loadu_ps(src + i), b = _mm_loadu_ps(src + i + 4);
-    if (any_nan(a, b)) {
-      a = number_or_zero(a);
-      b = number_or_zero(b);
-    }
-    __m128i lo = samples_of(a), hi = samples_of(b);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), _mm_packs_epi32(lo, hi));
+    __m128i v = needs_full_form(_mm_or_ps(a, b)) ? _mm_packs_epi32(samples_of(a), samples_of(b))
+                                                  : _mm_packs_epi32(truncated(a), truncated(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), v);
   }
 #endif
   for (; i < frames; ++i) block[i] = float_to_sample(src[i]);
@@ -136,14 +142,14 @@ void stereo_out(int16_t* block, const float* left, const float* right, int frame
   for (; i + 8 <= frames; i += 8) {
     __m128 l0 = _mm_loadu_ps(left + i), l1 = _mm_loadu_ps(left + i + 4);
     __m128 r0 = _mm_loadu_ps(right + i), r1 = _mm_loadu_ps(right + i + 4);
-    if (any_nan(_mm_or_ps(l0, l1), _mm_or_ps(r0, r1))) {
-      l0 = number_or_zero(l0);
-      l1 = number_or_zero(l1);
-      r0 = number_or_zero(r0);
-      r1 = number_or_zero(r1);
+    __m128i l, r;
+    if (needs_full_form(_mm_or_ps(_mm_or_ps(l0, l1), _mm_or_ps(r0, r1)))) {
+      l = _mm_packs_epi32(samples_of(l0), samples_of(l1));
+      r = _mm_packs_epi32(samples_of(r0), samples_of(r1));
+    } else {
+      l = _mm_packs_epi32(truncated(l0), truncated(l1));
+      r = _mm_packs_epi32(truncated(r0), truncated(r1));
     }
-    __m128i l = _mm_packs_epi32(samples_of(l0), samples_of(l1));
-    __m128i r = _mm_packs_epi32(samples_of(r0), samples_of(r1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 2 * i), _mm_unpacklo_epi16(l, r));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 2 * i + 8), _mm_unpackhi_epi16(l, r));
   }
@@ -164,11 +170,8 @@ void gather_out_any(int16_t* block, const float* const* src, int ch, int frames)
 #if defined(__SSE2__)
     for (; i + 8 <= frames; i += 8) {
       __m128 a = _mm_loadu_ps(s + i), b = _mm_loadu_ps(s + i + 4);
-      if (any_nan(a, b)) {
-        a = number_or_zero(a);
-        b = number_or_zero(b);
-      }
-      __m128i v = _mm_packs_epi32(samples_of(a), samples_of(b));
+      __m128i v = needs_full_form(_mm_or_ps(a, b)) ? _mm_packs_epi32(samples_of(a), samples_of(b))
+                                                    : _mm_packs_epi32(truncated(a), truncated(b));
       d[(i + 0) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 0));
       d[(i + 1) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 1));
       d[(i + 2) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 2));

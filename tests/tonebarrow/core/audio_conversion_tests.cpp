@@ -98,7 +98,9 @@ float random_output(std::mt19937& rng) {
       -1.0000305f, 0.999985f, 32767.0f / 32768.0f, 2.0f, -2.0f, 1e30f, -1e30f,
       std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
       std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-      std::numeric_limits<float>::denorm_min(), 3e9f, -3e9f};
+      std::numeric_limits<float>::denorm_min(), 3e9f, -3e9f,
+      // about the magnitude where truncation stops fitting 32 bits
+      65535.996f, -65535.996f, 65536.0f, -65536.0f, 65536.01f, -65536.01f, 40000.0f, -40000.0f};
   std::uniform_int_distribution<int> pick(0, 3);
   if (pick(rng) == 0) return specials[rng() % (sizeof specials / sizeof specials[0])];
   return std::uniform_real_distribution<float>(-1.2f, 1.2f)(rng);
@@ -173,7 +175,8 @@ TEST(ConvertOutput, SampleValuesAndSaturation) {
       {0.5f, 16384}, {-0.5f, -16384}, {0.99999f, 32767}, {-0.00001f, 0}, {-0.0f, 0},
       {0.999969482421875f, 32767}, {1.0f, 32767}, {1.5f, 32767}, {1e30f, 32767}, {inf, 32767},
       {-1.0f, -32768}, {-1.000030517578125f, -32768}, {-1.5f, -32768}, {-1e30f, -32768},
-      {-inf, -32768}, {nan, 0}, {-nan, 0}, {0.00003f, 0}, {-0.99999f, -32767}};
+      {-inf, -32768}, {nan, 0}, {-nan, 0}, {0.00003f, 0}, {-0.99999f, -32767},
+      {65535.996f, 32767}, {65536.0f, 32767}, {-65536.0f, -32768}, {3e9f, 32767}, {-3e9f, -32768}};
   // Each value at every position of a block, so it passes the vector body
   // and the tail of every path.
   for (Shape s : {Shape{1, 1}, Shape{2, 2}, Shape{6, 6}, Shape{2, 1}, Shape{2, 3}, Shape{1, 2}})
