@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <ostream>
+
 #include "aligned_call.h"
 #include "guarded_buffer.h"
 #include "host_failure.h"
@@ -49,34 +51,56 @@ void* frame_for(OutputJob& job, int frame) {
   return hand_out_frame(job.frames[frame]);
 }
 
-void* __cdecl host_get_video(int frame) { return frame_for(entered("func_get_video"), frame); }
+// Every callback ends by logging itself with its answer.
+void log_call(OutputJob& job, HostCallKind kind, int arg1, int arg2, int answer) {
+  job.calls.push_back({kind, arg1, arg2, answer});
+}
 
-void* __cdecl host_get_video_ex(int frame, DWORD) { return frame_for(entered("func_get_video_ex"), frame); }
+void* __cdecl host_get_video(int frame) {
+  OutputJob& job = entered("func_get_video");
+  void* p = frame_for(job, frame);
+  log_call(job, HostCallKind::get_video, frame, 0, p != nullptr);
+  return p;
+}
 
-void* __cdecl host_get_audio(int, int, int* read) {
-  entered("func_get_audio");
+void* __cdecl host_get_video_ex(int frame, DWORD format) {
+  OutputJob& job = entered("func_get_video_ex");
+  void* p = frame_for(job, frame);
+  log_call(job, HostCallKind::get_video_ex, frame, static_cast<int>(format), p != nullptr);
+  return p;
+}
+
+void* __cdecl host_get_audio(int start, int length, int* read) {
+  OutputJob& job = entered("func_get_audio");
   if (read) *read = 0;
+  log_call(job, HostCallKind::get_audio, start, length, 0);
   return nullptr;
 }
 
 BOOL __cdecl host_is_abort() {
   OutputJob& job = entered("func_is_abort");
   ++job.abort_calls;
-  return job.abort_at >= 0 && job.abort_calls > job.abort_at;
+  BOOL stop = job.abort_at >= 0 && job.abort_calls > job.abort_at;
+  log_call(job, HostCallKind::is_abort, 0, 0, stop);
+  return stop;
 }
 
 BOOL __cdecl host_rest_time_disp(int now, int total) {
-  entered("func_rest_time_disp").progress.push_back({now, total});
+  OutputJob& job = entered("func_rest_time_disp");
+  job.progress.push_back({now, total});
+  log_call(job, HostCallKind::rest_time_disp, now, total, TRUE);
   return TRUE;
 }
 
-int __cdecl host_get_flag(int) {
-  entered("func_get_flag");
+int __cdecl host_get_flag(int frame) {
+  log_call(entered("func_get_flag"), HostCallKind::get_flag, frame, 0, 0);
   return 0;
 }
 
 BOOL __cdecl host_update_preview() {
-  ++entered("func_update_preview").preview_calls;
+  OutputJob& job = entered("func_update_preview");
+  ++job.preview_calls;
+  log_call(job, HostCallKind::update_preview, 0, 0, TRUE);
   return TRUE;
 }
 
@@ -87,6 +111,27 @@ void guarded_text(GuardedBuffer& b, const std::string& s, const char* what) {
 }
 
 }  // namespace
+
+bool operator==(const HostCall& a, const HostCall& b) {
+  return a.kind == b.kind && a.arg1 == b.arg1 && a.arg2 == b.arg2 && a.answer == b.answer;
+}
+
+std::string host_call_text(const HostCall& c) {
+  static const char* const names[] = {"is_abort", "rest_time_disp", "get_video", "get_video_ex",
+                                      "get_audio", "get_flag",       "update_preview"};
+  int k = static_cast<int>(c.kind);
+  std::string s = k >= 0 && k < 7 ? names[k] : "kind " + std::to_string(k);
+  switch (c.kind) {
+    case HostCallKind::is_abort:
+    case HostCallKind::update_preview: s += "()"; break;
+    case HostCallKind::get_video:
+    case HostCallKind::get_flag: s += "(" + std::to_string(c.arg1) + ")"; break;
+    default: s += "(" + std::to_string(c.arg1) + ", " + std::to_string(c.arg2) + ")";
+  }
+  return s + " -> " + std::to_string(c.answer);
+}
+
+std::ostream& operator<<(std::ostream& os, const HostCall& c) { return os << host_call_text(c); }
 
 OUTPUT_PLUGIN_TABLE* output_table(const PluginDll& dll) {
   return static_cast<OUTPUT_PLUGIN_TABLE*>(dll.table);
@@ -114,6 +159,11 @@ BOOL run_output_job(const PluginDll& dll, OutputJob& job) {
   oi->func_get_flag = host_get_flag;
   oi->func_update_preview = host_update_preview;
   oi->func_get_video_ex = host_get_video_ex;
+  job.calls.clear();
+  job.abort_calls = 0;
+  job.progress.clear();
+  job.frames_asked.clear();
+  job.preview_calls = 0;
   running_job = &job;
   BOOL r = plugin_call_as("func_output", t->func_output, oi);
   running_job = nullptr;

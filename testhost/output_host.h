@@ -1,6 +1,7 @@
 // The editor's side of an output plug-in, for tests: settings exchange, the
 // settings dialog call, and output jobs whose frames, abort requests and
-// progress are scripted and recorded. The job's callbacks carry no context,
+// progress are scripted and recorded, each callback in one ordered log as
+// well as in a list of its own. The job's callbacks carry no context,
 // so the running job is module-wide, as in the editor: one at a time.
 // Host thread only. Each frame from func_get_video is a guarded buffer that
 // is poisoned at the plug-in's next call into the host (as in the editor,
@@ -10,11 +11,37 @@
 #include <windows.h>
 
 #include <stdint.h>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "../sdk/host_output.h"
 #include "plugin_dll.h"
+
+// The OUTPUT_INFO callbacks, named as their members without "func_".
+enum class HostCallKind { is_abort, rest_time_disp, get_video, get_video_ex, get_audio, get_flag, update_preview };
+
+// One callback as the plug-in made it. Arguments the callback does not take
+// are 0. answer is what the host gave back: the BOOL of is_abort,
+// rest_time_disp and update_preview, the flag of get_flag, and 1 for a
+// buffer or 0 for null from get_video, get_video_ex and get_audio.
+//   is_abort()                      -
+//   rest_time_disp(now, total)      arg1 now, arg2 total
+//   get_video(frame)                arg1 frame
+//   get_video_ex(frame, format)     arg1 frame, arg2 format
+//   get_audio(start, length, read)  arg1 start, arg2 length
+//   get_flag(frame)                 arg1 frame
+//   update_preview()                -
+struct HostCall {
+  HostCallKind kind = HostCallKind::is_abort;
+  int arg1 = 0, arg2 = 0;
+  int answer = 0;
+};
+bool operator==(const HostCall& a, const HostCall& b);
+inline bool operator!=(const HostCall& a, const HostCall& b) { return !(a == b); }
+// "rest_time_disp(1, 3) -> 1", for test failures.
+std::string host_call_text(const HostCall& c);
+std::ostream& operator<<(std::ostream& os, const HostCall& c);
 
 struct OutputJob {
   int w = 0, h = 0, n = 0;
@@ -23,11 +50,13 @@ struct OutputJob {
   // Frame i as the host hands it: bottom-up 24-bit BGR, rows padded to 4
   // bytes. A missing frame (index past the vector or empty) answers null.
   std::vector<std::vector<uint8_t>> frames;
-  int abort_at = -1;  // func_is_abort answers TRUE from this call count on
-  // Recorded.
+  int abort_at = -1;  // func_is_abort answers TRUE from its call abort_at (the first is 0) on
+  // Recorded; run_output_job empties these first, so abort_at counts the
+  // calls of that run alone.
+  std::vector<HostCall> calls;  // every callback, in the order made
   int abort_calls = 0;
   std::vector<std::pair<int, int>> progress;  // func_rest_time_disp(now, total)
-  std::vector<int> frames_asked;
+  std::vector<int> frames_asked;  // get_video and get_video_ex
   int preview_calls = 0;
 };
 
@@ -37,7 +66,7 @@ inline int host_frame_stride(int w) { return (w * 3 + 3) & ~3; }
 OUTPUT_PLUGIN_TABLE* output_table(const PluginDll& dll);
 
 // Runs func_output over job (through a 4-byte aligned stack) and returns
-// the plug-in's answer. The job records the callbacks.
+// the plug-in's answer. The job records the callbacks of this run.
 BOOL run_output_job(const PluginDll& dll, OutputJob& job);
 
 // func_config_get: the size with no buffer, then the bytes.

@@ -18,6 +18,10 @@ struct ProbeConfig {
 // frame, the settings buffer of func_config_get and of func_config_set.
 extern "C" {
 __declspec(dllexport) int probe_guarded[5] = {-1, -1, -1, -1, -1};
+// Set by a test: each frame then also asks for the frame's flag, the frame
+// again in another format and its audio, between the frame and the preview.
+__declspec(dllexport) int probe_every_callback = 0;
+__declspec(dllexport) int probe_audio_read = -1;  // what func_get_audio said it read, last
 }
 
 namespace {
@@ -42,6 +46,12 @@ BOOL __cdecl func_output(OUTPUT_INFO* oip) {
       config.frame_sums[i] = sum;
     }
     ++config.frames_done;
+    if (probe_every_callback) {
+      oip->func_get_flag(i);
+      oip->func_get_video_ex(i, 0x32595559);  // 'YUY2'
+      probe_audio_read = -1;
+      oip->func_get_audio(i * 1470, 1470, &probe_audio_read);
+    }
     oip->func_update_preview();
   }
   return TRUE;

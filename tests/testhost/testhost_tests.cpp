@@ -203,12 +203,11 @@ TEST(OutputHost, JobRunsFramesProgressAbortAndPreview) {
   EXPECT_EQ(p.done, 4);
   EXPECT_EQ(p.sums[2], 3u * 32);
 
-  OutputJob stopped = job;
-  stopped.frames_asked.clear();
-  stopped.abort_calls = 0;
+  OutputJob stopped = job;  // the recorded lists start empty again
   stopped.abort_at = 2;  // the user stops after two frames
   ASSERT_TRUE(run_output_job(dll, stopped));
   EXPECT_EQ(stopped.frames_asked, (std::vector<int>{0, 1}));
+  EXPECT_EQ(stopped.abort_calls, 3);
 
   p.value = 1234;
   memcpy(cfg.data(), &p, sizeof p);
@@ -222,6 +221,68 @@ TEST(OutputHost, JobRunsFramesProgressAbortAndPreview) {
   // no-access page.
   for (int i = 0; i < 5; ++i) EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[i], 1) << i;
   unload_plugin(dll);
+}
+
+using Calls = std::vector<HostCall>;
+using K = HostCallKind;
+
+// The probe's frame loop with every callback on: frame 1 is missing and the
+// user stops at the fourth abort question.
+TEST(OutputHost, LogHoldsEveryCallbackInOrderWithItsArgumentsAndAnswer) {
+  PluginDll dll;
+  ASSERT_TRUE(load_plugin(dll, PROBE_AUO, "GetOutputPluginTable"));
+  *probe_var<int>(dll, "probe_every_callback") = 1;
+  OutputJob job;
+  job.w = 3, job.h = 2, job.n = 5;
+  job.savefile = "/tmp/out.png";
+  job.frames = {frame_bytes(3, 2, 1), {}, frame_bytes(3, 2, 3), frame_bytes(3, 2, 4), frame_bytes(3, 2, 5)};
+  job.abort_at = 3;
+  ASSERT_TRUE(run_output_job(dll, job));
+  const int yuy2 = 0x32595559;
+  Calls want;
+  for (int i = 0; i < 3; ++i) {
+    int shown = i != 1;
+    want.insert(want.end(), {{K::is_abort, 0, 0, FALSE},
+                             {K::rest_time_disp, i, 5, TRUE},
+                             {K::get_video, i, 0, shown},
+                             {K::get_flag, i, 0, 0},
+                             {K::get_video_ex, i, yuy2, shown},
+                             {K::get_audio, i * 1470, 1470, 0},
+                             {K::update_preview, 0, 0, TRUE}});
+  }
+  want.push_back({K::is_abort, 0, 0, TRUE});
+  EXPECT_EQ(job.calls, want);
+  EXPECT_EQ(*probe_var<int>(dll, "probe_audio_read"), 0);  // no audio: none read
+  // The lists of their own say the same.
+  EXPECT_EQ(job.abort_calls, 4);
+  EXPECT_EQ(job.progress, (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}}));
+  EXPECT_EQ(job.frames_asked, (std::vector<int>{0, 0, 1, 1, 2, 2}));
+  EXPECT_EQ(job.preview_calls, 3);
+
+  // A record run again logs that run alone, and abort_at counts its calls.
+  ASSERT_TRUE(run_output_job(dll, job));
+  EXPECT_EQ(job.calls, want);
+  EXPECT_EQ(job.abort_calls, 4);
+  *probe_var<int>(dll, "probe_every_callback") = 0;
+  unload_plugin(dll);
+}
+
+TEST(OutputHost, LoggedCallsReadAsTheirCallbacks) {
+  struct Case { HostCall call; const char* text; } cases[] = {
+      {{K::is_abort, 0, 0, TRUE}, "is_abort() -> 1"},
+      {{K::rest_time_disp, 2, 9, TRUE}, "rest_time_disp(2, 9) -> 1"},
+      {{K::get_video, 7, 0, 0}, "get_video(7) -> 0"},
+      {{K::get_video_ex, 7, 3, 1}, "get_video_ex(7, 3) -> 1"},
+      {{K::get_audio, 0, 1470, 0}, "get_audio(0, 1470) -> 0"},
+      {{K::get_flag, -1, 0, 0}, "get_flag(-1) -> 0"},
+      {{K::update_preview, 0, 0, TRUE}, "update_preview() -> 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host_call_text(c.call), c.text);
+  HostCall a = {K::get_video, 1, 0, 1};
+  for (HostCall b : {HostCall{K::get_video_ex, 1, 0, 1}, HostCall{K::get_video, 2, 0, 1},
+                     HostCall{K::get_video, 1, 5, 1}, HostCall{K::get_video, 1, 0, 0}})
+    EXPECT_NE(a, b) << b;
+  EXPECT_EQ(a, (HostCall{K::get_video, 1, 0, 1}));
 }
 
 }  // namespace
