@@ -26,8 +26,39 @@ local function per_call(run, restore)
   return best
 end
 
+-- The writing pass and the machine references in turns, one thread and all:
+-- each figure is the fastest single call over `rounds` rounds of `calls`,
+-- so the busy minutes of the shared machine fall on all of them alike.
+local function scaling_times(work, restore, all)
+  local jobs = {
+    pass = function(n) kb.match_pass(work, n) end,
+    divide = function(n) kb.reference(work, "divide", n) end,
+    multiply_add = function(n) kb.reference(work, "multiply_add", n) end,
+  }
+  local best = {}
+  for _ = 1, 10 do
+    for _, n in ipairs({ 1, all }) do
+      for name, job in pairs(jobs) do
+        local key = name .. n
+        for _ = 1, n == 1 and 2 or 10 do
+          restore()
+          local t0 = kb.now()
+          job(n)
+          local t = kb.now() - t0
+          if not best[key] or t < best[key] then best[key] = t end
+        end
+      end
+    end
+  end
+  return best
+end
+
 local function line(label, num, den)
   if num and den then print(string.format("  %-52s %7.2f", label, num / den)) end
+end
+
+local function scaling(label, one, all_threads, all)
+  print(string.format("  %-52s %7.2f  (%.2f of linear)", label, one / all_threads, one / all_threads / all))
 end
 
 print(string.format("Windows build under Wine: %d threads = all; kernel choice: %s",
@@ -56,6 +87,7 @@ for _, size in ipairs(wanted) do
       t.avx2 = per_call(function() kb.match(work, "avx2") end, restore)
       t.mavx2 = per_call(function() kb.measure(src, "avx2") end)
     end
+    local s = scaling_times(work, restore, all)
     local names = {}
     for name in pairs(t) do names[#names + 1] = name end
     table.sort(names)
@@ -70,7 +102,11 @@ for _, size in ipairs(wanted) do
     line("write 1 thread: pass time in memcpy times", t.pass1, t.memcpy1)
     line("write all: speed-up of pass over plain", t["plain" .. all], t["pass" .. all])
     line("write all: pass time in memcpy times", t["pass" .. all], t["memcpy" .. all])
-    line("write: scaling of pass, 1 thread / all", t.pass1, t["pass" .. all])
+    line("write 1 thread: pass / divide reference time", s.pass1, s.divide1)
+    line("write 1 thread: pass / multiply-add reference time", s.pass1, s.multiply_add1)
+    scaling("write: scaling of divide reference, 1 / all", s.divide1, s["divide" .. all], all)
+    scaling("write: scaling of multiply-add reference, 1 / all", s.multiply_add1, s["multiply_add" .. all], all)
+    scaling("write: scaling of pass, 1 / all", s.pass1, s["pass" .. all], all)
     line("measure 1 thread: avx2 speed / read speed", t.read1, t.mavx2)
     line("measure 1 thread: sse2 speed / read speed", t.read1, t.msse2)
     line("measure 1 thread: plain speed / read speed", t.read1, t.mplain1)

@@ -1,7 +1,8 @@
 // Test-only Lua module "kinmatch_bench" for timing the Windows build under
 // Wine with lua.exe (kernels_bench.lua): frames as full userdata, the colour
 // module's kernels and passes, and the references of the native benchmark
-// (plain scalar kernels, memcpy, read-only passes), each on 1 or n threads.
+// (plain scalar kernels, memcpy, read-only passes, the machine references),
+// each on 1 or n threads.
 // Never shipped; raises Lua errors on misuse, unlike the module itself.
 extern "C" {
 #include <lauxlib.h>
@@ -17,6 +18,7 @@ extern "C" {
 
 #include "color_passes.h"
 #include "kernels.h"
+#include "machine_reference.h"
 #include "plain_kernels.h"
 #include "test_pictures.h"
 
@@ -148,6 +150,22 @@ int l_measure(lua_State* L) {
   return 1;
 }
 
+// reference(frame, "divide" | "multiply_add", threads): a machine reference
+// of machine_reference.h, in the module's instruction set.
+int l_reference(lua_State* L) {
+  const Frame f = check_frame(L, 1);
+  const char* k = luaL_checkstring(L, 2);
+  const bool avx2 = cpu_runs_avx2();
+  void (*fn)(uint32_t*, int32_t) = nullptr;
+  if (strcmp(k, "divide") == 0)
+    fn = avx2 ? machine_reference::divide_span_avx2 : machine_reference::divide_span_sse2;
+  else if (strcmp(k, "multiply_add") == 0)
+    fn = avx2 ? machine_reference::multiply_add_span_avx2 : machine_reference::multiply_add_span_sse2;
+  luaL_argcheck(L, fn != nullptr, 2, "no such reference");
+  in_blocks(check_threads(L, 3), f.px, f.count, fn);
+  return 0;
+}
+
 // The module's passes with a team of `threads`.
 int l_match_pass(lua_State* L) {
   const Frame f = check_frame(L, 1);
@@ -211,6 +229,7 @@ const luaL_Reg kFunctions[] = {
     {"plain_measure", l_plain_measure},
     {"match", l_match},
     {"measure", l_measure},
+    {"reference", l_reference},
     {"match_pass", l_match_pass},
     {"measure_pass", l_measure_pass},
     {"measure_rect_pass", l_measure_rect_pass},
@@ -223,7 +242,13 @@ const luaL_Reg kFunctions[] = {
 
 }  // namespace
 
+// Pinned like the colour module, for the same reason: the OpenMP run time
+// linked in here leaves its workers parked in this DLL's code, and lua.exe
+// unloads it when the script ends.
 extern "C" __declspec(dllexport) int luaopen_kinmatch_bench(lua_State* L) {
+  HMODULE self;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                     reinterpret_cast<LPCSTR>(&kFunctions), &self);
   luaL_register(L, "kinmatch_bench", kFunctions);
   return 1;
 }
