@@ -13,14 +13,14 @@
 #include "output_host.h"
 #include "plain_conversion.h"
 #include "png_file.h"
-#include "recorded_job.h"
 #include "scratch_folder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Names = std::set<std::string>;
-using Calls = std::vector<std::string>;
+using Calls = std::vector<HostCall>;
+using K = HostCallKind;
 
 Bytes record(const std::string& pattern, int32_t right_half_alpha) {
   Bytes r(260, 0);
@@ -60,6 +60,14 @@ Bytes expected_rgba(const Bytes& frame, int w, int h, bool right_half_alpha) {
   for (size_t p = 0; p < bgra.size(); p += 4) std::swap(bgra[p], bgra[p + 2]);
   return bgra;
 }
+
+// The calls a frame that is not stopped makes, in order: the abort question,
+// the progress, the frame (null where shown is false), the preview.
+Calls frame_calls(int i, int n, bool shown = true) {
+  return {{K::is_abort, 0, 0, FALSE}, {K::rest_time_disp, i, n, TRUE}, {K::get_video, i, 0, shown},
+          {K::update_preview, 0, 0, TRUE}};
+}
+const HostCall stop = {K::is_abort, 0, 0, TRUE};
 
 Bytes decoded(const std::string& path, int* w, int* h) {
   DecodedPng png;
@@ -244,36 +252,35 @@ TEST_F(Stillwick, OnePixelWideFrameWithOpacityWritesNothing) {
 
 TEST_F(Stillwick, FrameLoopCallsTheHostInOrder) {
   std::string folder = scratch_folder("loop");
-  RecordedJob j;
+  OutputJob j;
   j.w = 2, j.h = 2, j.n = 3;
   j.savefile = folder + "\\f.png";
   j.frames = {solid_frame(2, 2, 1, 1, 1), {}, solid_frame(2, 2, 3, 3, 3)};  // frame 1 is null
-  EXPECT_TRUE(run_recorded_job(dll, j));
+  EXPECT_TRUE(run_output_job(dll, j));
   Calls want;
   for (int i = 0; i < 3; ++i)
-    for (const std::string& c : frame_calls(i, 3)) want.push_back(c);
+    for (const HostCall& c : frame_calls(i, 3, i != 1)) want.push_back(c);
   EXPECT_EQ(j.calls, want);
   EXPECT_EQ(files_in(folder), (Names{"f_00000.png", "f_00002.png"}));
 }
 
 TEST_F(Stillwick, AbortStopsBeforeTheFrameItIsSeenAt) {
   std::string folder = scratch_folder("abort");
-  RecordedJob first;
+  OutputJob first;
   first.w = 2, first.h = 2, first.n = 4;
   first.savefile = folder + "\\f.png";
   for (int i = 0; i < 4; ++i) first.frames.push_back(solid_frame(2, 2, 9, 9, 9));
-  first.abort_at_call = 0;
-  EXPECT_TRUE(run_recorded_job(dll, first));
-  EXPECT_EQ(first.calls, Calls{"abort"});
+  first.abort_at = 0;
+  EXPECT_TRUE(run_output_job(dll, first));
+  EXPECT_EQ(first.calls, Calls{stop});
   EXPECT_EQ(files_in(folder), Names{});
 
-  RecordedJob middle = first;
-  middle.calls.clear();
-  middle.abort_at_call = 2;
-  EXPECT_TRUE(run_recorded_job(dll, middle));
+  OutputJob middle = first;
+  middle.abort_at = 2;
+  EXPECT_TRUE(run_output_job(dll, middle));
   Calls want = frame_calls(0, 4);
-  for (const std::string& c : frame_calls(1, 4)) want.push_back(c);
-  want.push_back("abort");
+  for (const HostCall& c : frame_calls(1, 4)) want.push_back(c);
+  want.push_back(stop);
   EXPECT_EQ(middle.calls, want);
   EXPECT_EQ(files_in(folder), (Names{"f_00000.png", "f_00001.png"}));
 }
@@ -292,13 +299,13 @@ TEST_F(Stillwick, FramesThatCannotBeWrittenAreSkippedAndTheJobSucceeds) {
       {"negative width", folder + "\\f.png", -2, 2},
   };
   for (const Case& c : cases) {
-    RecordedJob j;
+    OutputJob j;
     j.w = c.w, j.h = c.h, j.n = 2;
     j.savefile = c.save;
     j.frames = {solid_frame(2, 2, 5, 5, 5), solid_frame(2, 2, 6, 6, 6)};
-    EXPECT_TRUE(run_recorded_job(dll, j)) << c.why;
+    EXPECT_TRUE(run_output_job(dll, j)) << c.why;
     Calls want = frame_calls(0, 2);
-    for (const std::string& s : frame_calls(1, 2)) want.push_back(s);
+    for (const HostCall& s : frame_calls(1, 2)) want.push_back(s);
     EXPECT_EQ(j.calls, want) << c.why;
     EXPECT_EQ(files_in(folder), Names{}) << c.why;
   }
@@ -307,10 +314,10 @@ TEST_F(Stillwick, FramesThatCannotBeWrittenAreSkippedAndTheJobSucceeds) {
 
 TEST_F(Stillwick, NoFramesMeansNoCalls) {
   for (int n : {0, -1}) {
-    RecordedJob j;
+    OutputJob j;
     j.w = 2, j.h = 2, j.n = n;
     j.savefile = scratch_folder("none") + "\\f.png";
-    EXPECT_TRUE(run_recorded_job(dll, j));
+    EXPECT_TRUE(run_output_job(dll, j));
     EXPECT_EQ(j.calls, Calls{});
   }
 }
@@ -333,20 +340,20 @@ TEST_F(Stillwick, RefusedPatternOrSaveNameFailsTheJobWithoutAFile) {
                            record("%lld", 0), record("_%0999d", 0), record("%", 0), unterminated};
   for (const Bytes& r : records) {
     ASSERT_EQ(output_config_set(dll, r), 260);
-    RecordedJob j;
+    OutputJob j;
     j.w = 2, j.h = 2, j.n = 2;
     j.savefile = folder + "\\f.png";
     j.frames = {solid_frame(2, 2, 5, 5, 5), solid_frame(2, 2, 6, 6, 6)};
-    EXPECT_FALSE(run_recorded_job(dll, j)) << r.data();
+    EXPECT_FALSE(run_output_job(dll, j)) << r.data();
     EXPECT_EQ(j.calls, Calls{}) << r.data();
   }
   settings("_%05d");
-  RecordedJob long_name;
+  OutputJob long_name;
   long_name.w = 2, long_name.h = 2, long_name.n = 1;
   long_name.savefile = folder + "\\" + std::string(1024 - folder.size() - 1, 'f');
   ASSERT_EQ(long_name.savefile.size(), 1024u);
   long_name.frames = {solid_frame(2, 2, 5, 5, 5)};
-  EXPECT_FALSE(run_recorded_job(dll, long_name));
+  EXPECT_FALSE(run_output_job(dll, long_name));
   EXPECT_EQ(long_name.calls, Calls{});
   EXPECT_EQ(files_in(folder), Names{});
 }
