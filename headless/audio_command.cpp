@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "audio_run.h"
-#include "block_handover.h"
 #include "commands.h"
 #include "console.h"
 #include "filter_host.h"
@@ -33,10 +32,8 @@ struct Chain {
   std::vector<int64_t> ticks;                    // time in each object's calls
   std::vector<bool> initialised;
   Progress progress;
-  BlockHandover handover;
 
   ~Chain() {
-    handover_free(handover);
     for (size_t i = 0; i < objects.size(); ++i) {
       if (initialised[i]) filter_shutdown(*objects[i]);  // WM_FILTER_EXIT, then func_exit
       destroy_filter_object(*objects[i]);
@@ -61,7 +58,7 @@ bool block_through_chain(void* ctx, int16_t* samples, uint32_t n, int ch, int fr
   for (size_t i = 0; i < c.objects.size(); ++i) {
     LARGE_INTEGER a, b;
     QueryPerformanceCounter(&a);
-    if (!handover_proc_audio(c.handover, *c.objects[i], samples, static_cast<int>(n), ch, frame, frame_n))
+    if (!filter_proc_audio(*c.objects[i], samples, static_cast<int>(n), ch, frame, frame_n))
       ++c.false_blocks[i];
     QueryPerformanceCounter(&b);
     c.ticks[i] += b.QuadPart - a.QuadPart;
@@ -193,8 +190,6 @@ int run_audio(const CommandLine& cl) {
     if (!apply_settings(o, spec, error)) return fail(error);
   }
 
-  if (!handover_alloc(chain.handover, static_cast<size_t>(plan.max_block) * reader.format.channels * 2))
-    return fail("out of memory for the audio block");
   OutputFile out;
   if (!begin_output(out, cl.out, error)) return fail(error);
   catch_interrupt();

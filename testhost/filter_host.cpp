@@ -87,6 +87,8 @@ bool create_filter_object(FilterObject& obj, const PluginDll& dll) {
 }
 
 void destroy_filter_object(FilterObject& obj) {
+  guarded_free(obj.audio_block);
+  guarded_free(obj.proc_info);
   if (obj.window) DestroyWindow(obj.window);
   delete obj.record;
   obj = FilterObject{};
@@ -117,28 +119,32 @@ BOOL filter_update(FilterObject& obj, int status) {
   return fp->func_update ? plugin_call_as("func_update", fp->func_update, fp, status) : FALSE;
 }
 
-// The block and the FILTER_PROC_INFO are copied into guarded buffers of
-// exactly their size, and the samples copied back after the call.
+// The block and the FILTER_PROC_INFO are copied into the object's kept
+// guarded buffers, and the samples copied back after the call. A block
+// longer than the block buffer's pages hold replaces it with one its size.
 BOOL filter_proc_audio(FilterObject& obj, int16_t* audio, int n, int ch, int frame, int frame_n) {
   FILTER* fp = obj.fp();
   if (!fp->func_proc) return FALSE;
   size_t bytes = n > 0 && ch > 0 ? static_cast<size_t>(n) * static_cast<size_t>(ch) * sizeof(int16_t) : 0;
-  GuardedBuffer block, info;
-  if (!guarded_alloc(block, bytes, "audio block") || !guarded_alloc(info, sizeof(FILTER_PROC_INFO), "FILTER_PROC_INFO"))
-    host_fatal("filter_proc_audio: out of memory for the guarded audio block");
-  if (audio && bytes) memcpy(block.data, audio, bytes);
-  auto* fpi = reinterpret_cast<FILTER_PROC_INFO*>(info.data);
+  GuardedBuffer& block = obj.audio_block;
+  if (!guarded_refit(block, bytes)) {
+    guarded_free(block);
+    if (!guarded_alloc(block, bytes, "audio block")) host_fatal("filter_proc_audio: out of memory for the guarded audio block");
+  }
+  if (!obj.proc_info.base && !guarded_alloc(obj.proc_info, sizeof(FILTER_PROC_INFO), "FILTER_PROC_INFO"))
+    host_fatal("filter_proc_audio: out of memory for the guarded FILTER_PROC_INFO");
+  uint8_t* at = block.data;  // bytes long, just before the guard page
+  if (audio && bytes) memcpy(at, audio, bytes);
+  auto* fpi = reinterpret_cast<FILTER_PROC_INFO*>(obj.proc_info.data);
   memset(fpi, 0, sizeof *fpi);
-  fpi->audiop = audio ? reinterpret_cast<short*>(block.data) : nullptr;
+  fpi->audiop = audio ? reinterpret_cast<short*>(at) : nullptr;
   fpi->audio_n = n;
   fpi->audio_ch = ch;
   fpi->frame = frame;
   fpi->frame_n = frame_n;
   fpi->editp = obj.editp;
   BOOL r = plugin_call_as("func_proc", fp->func_proc, fp, fpi);
-  if (audio && bytes) memcpy(audio, block.data, bytes);
-  guarded_free(info);
-  guarded_free(block);
+  if (audio && bytes) memcpy(audio, at, bytes);
   return r;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../sdk/host_filter.h"
+#include "guarded_buffer.h"
 #include "plugin_dll.h"
 
 // What the host's services answer; tests set it before the calls.
@@ -57,6 +58,13 @@ struct FilterObject {
   HWND owner = nullptr;     // the editor's main window
   HWND window = nullptr;    // the filter's settings window, owned by owner
   void* editp = nullptr;    // opaque edit handle passed back to the plug-in
+  // filter_proc_audio's buffers, kept from call to call (a VirtualAlloc and
+  // VirtualProtect round a block costs tens of microseconds under Wine):
+  // the block buffer grows to the largest block so far, and each block
+  // sits at its end, so the guard page follows its last sample. Freed by
+  // destroy_filter_object.
+  GuardedBuffer audio_block;
+  GuardedBuffer proc_info;  // one FILTER_PROC_INFO
   FILTER* fp() const { return &record->fp; }
 };
 
@@ -78,7 +86,8 @@ BOOL filter_shutdown(FilterObject& obj);
 BOOL filter_update(FilterObject& obj, int status);
 
 // One audio block: audio holds n frames of ch interleaved samples, changed
-// in place by the plug-in. The plug-in works on a guarded copy.
+// in place by the plug-in. The plug-in works on a guarded copy in the
+// object's kept buffer, ending at its guard page whatever the block's size.
 BOOL filter_proc_audio(FilterObject& obj, int16_t* audio, int n, int ch, int frame, int frame_n = 0);
 
 // Sends a message to the settings window; its window procedure hands it to

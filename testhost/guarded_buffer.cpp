@@ -60,6 +60,16 @@ void guarded_free(GuardedBuffer& b) {
   b = GuardedBuffer{};
 }
 
+bool guarded_refit(GuardedBuffer& b, size_t size) {
+  if (!b.base || size > b.span - page) return false;
+  uint8_t* guard = static_cast<uint8_t*>(b.base) + (b.span - page);
+  if (b.size == size) return true;
+  b.data = guard - size;
+  b.size = size;
+  remember(b);
+  return true;
+}
+
 void guarded_poison(GuardedBuffer& b) {
   if (!b.base || b.poisoned) return;
   DWORD old = 0;

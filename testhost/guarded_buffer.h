@@ -22,6 +22,13 @@ struct GuardedBuffer {
 bool guarded_alloc(GuardedBuffer& b, size_t size, const char* what);
 void guarded_free(GuardedBuffer& b);
 
+// Reuses b for size bytes, moved to end at the same guard page (what a
+// fault report names then is this size); false, with b unchanged, when the
+// reservation's pages before the guard hold fewer than size bytes. For
+// buffers handed out again and again (audio blocks), so no call pays for
+// VirtualAlloc and VirtualProtect.
+bool guarded_refit(GuardedBuffer& b, size_t size);
+
 // Poisoned: no access at all until guarded_unpoison; a stale pointer faults.
 void guarded_poison(GuardedBuffer& b);
 void guarded_unpoison(GuardedBuffer& b);

@@ -2,8 +2,18 @@
 
 #include "aligned_call.h"
 
-std::string host_path(const std::string& path) {
-  if (path.empty() || path[0] != '/') return path;
+bool running_under_wine() {
+  static const bool wine = [] {
+    HMODULE nt = GetModuleHandleA("ntdll.dll");
+    return nt && GetProcAddress(nt, "wine_get_version") != nullptr;
+  }();
+  return wine;
+}
+
+std::string host_path(const std::string& path) { return host_path_as(path, running_under_wine()); }
+
+std::string host_path_as(const std::string& path, bool under_wine) {
+  if (!under_wine || path.empty() || path[0] != '/') return path;
   std::string out = "Z:" + path;
   for (char& c : out)
     if (c == '/') c = '\\';

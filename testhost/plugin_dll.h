@@ -10,8 +10,17 @@ struct PluginDll {
   void* table = nullptr;  // what the export returned; owned by the DLL
 };
 
-// "/unix/path" -> "Z:\unix\path"; Windows paths pass as they are.
+// A user's path as the system should open it. Under Wine "/unix/path"
+// becomes "Z:\unix\path" (Wine's drive for the Unix root); on Windows a
+// path starting with "/" already means the current drive's root, and every
+// path passes as it is. Windows paths pass as they are on both.
 std::string host_path(const std::string& path);
+// The same for a given answer to "under Wine?", so tests on either system
+// check both branches.
+std::string host_path_as(const std::string& path, bool under_wine);
+// Whether this process runs under Wine: its ntdll exports wine_get_version.
+// Asked once, then remembered.
+bool running_under_wine();
 
 // Loads path and calls export_name (taking nothing) through a 4-byte stack.
 // Returns false, with nothing loaded, when either step fails or the export

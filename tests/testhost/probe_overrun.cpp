@@ -1,5 +1,8 @@
-// Wrong on purpose: func_proc writes one sample past the block, the classic
-// off-by-one in an interleaved loop (<= in place of <).
+// Wrong on purpose: func_proc takes the samples two frames at a time and
+// then the odd frame left over, whose loop runs one sample too far (<= in
+// place of <), the classic off-by-one. Blocks of an even frame count come
+// through clean, so a host can be tested on a short odd block that follows
+// a longer even one.
 #include "probe_table.h"
 
 namespace {
@@ -7,7 +10,11 @@ namespace {
 char name[] = "probe overrun";
 
 BOOL __cdecl proc(FILTER*, FILTER_PROC_INFO* fpip) {
-  for (int i = 0; i <= fpip->audio_n * fpip->audio_ch; ++i) fpip->audiop[i] = 0;
+  int ch = fpip->audio_ch, pairs = fpip->audio_n / 2;
+  short* s = fpip->audiop;
+  for (int i = 0; i < pairs * 2 * ch; ++i) s[i] = 0;
+  if (fpip->audio_n % 2)
+    for (int i = pairs * 2 * ch; i <= fpip->audio_n * ch; ++i) s[i] = 0;
   return TRUE;
 }
 

@@ -30,6 +30,19 @@ void run_filter(const char* path) {
   exit(ran_clean);
 }
 
+// The host keeps its block buffer from call to call: a 3-frame block after
+// an 8-frame one must still end at the guard page.
+void run_filter_shorter_after_longer(const char* path) {
+  PluginDll dll;
+  FilterObject obj;
+  if (!load_plugin(dll, path, "GetFilterTable") || !create_filter_object(obj, dll)) exit(could_not_load);
+  filter_init(obj);
+  int16_t audio[16] = {};
+  filter_proc_audio(obj, audio, 8, 2, 0);
+  filter_proc_audio(obj, audio, 3, 2, 1);
+  exit(ran_clean);
+}
+
 // A job of two 4 x 2 frames.
 void run_output(const char* path) {
   PluginDll dll;
@@ -60,6 +73,10 @@ const Probe probes[] = {
     {"clobbered ebx", run_filter, PROBE_CLOBBERS, host_fatal_exit_code,
      "FATAL: func_proc: ebx not preserved \\S+ before the call, 0x0badb0b5 after"},
     {"write past the block", run_filter, PROBE_OVERRUN, host_fatal_exit_code,
+     "FATAL: func_proc: access violation, write to \\S+ by code at \\S+: 0 bytes past the end of the audio "
+     "block \\S12 bytes\\S"},
+    {"write past a shorter block after a longer one", run_filter_shorter_after_longer, PROBE_OVERRUN,
+     host_fatal_exit_code,
      "FATAL: func_proc: access violation, write to \\S+ by code at \\S+: 0 bytes past the end of the audio "
      "block \\S12 bytes\\S"},
     {"stale frame", run_output, PROBE_STALE_FRAME, host_fatal_exit_code,

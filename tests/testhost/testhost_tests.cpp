@@ -39,8 +39,30 @@ TEST(PluginLoading, RefusesMissingFilesAndExports) {
   EXPECT_EQ(dll.module, nullptr);
   EXPECT_FALSE(load_plugin(dll, PROBE_AUF, "GetOutputPluginTable"));
   EXPECT_EQ(dll.module, nullptr);
-  EXPECT_EQ(host_path("/a/b.auf"), "Z:\\a\\b.auf");
-  EXPECT_EQ(host_path("C:\\x.auf"), "C:\\x.auf");
+}
+
+// "/unix" paths go to Wine's Z: drive only under Wine; on Windows such a
+// path is already one from the current drive's root and must stay so.
+TEST(PluginLoading, UnixPathsMapToZOnlyUnderWine) {
+  const struct { const char* path; const char* wine; const char* windows; } cases[] = {
+      {"/a/b.auf", "Z:\\a\\b.auf", "/a/b.auf"},
+      {"/", "Z:\\", "/"},
+      {"C:\\x.auf", "C:\\x.auf", "C:\\x.auf"},
+      {"C:/x/y.auf", "C:/x/y.auf", "C:/x/y.auf"},
+      {"rel/x.auf", "rel/x.auf", "rel/x.auf"},
+      {"\\\\server\\share\\x.auf", "\\\\server\\share\\x.auf", "\\\\server\\share\\x.auf"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host_path_as(c.path, true), c.wine) << c.path;
+    EXPECT_EQ(host_path_as(c.path, false), c.windows) << c.path;
+    EXPECT_EQ(host_path(c.path), running_under_wine() ? c.wine : c.windows) << c.path;
+  }
+  // Under Wine the Unix root is there as Z:, which is how this test's own
+  // probes (Unix paths) are found.
+  if (running_under_wine()) {
+    EXPECT_NE(GetFileAttributesA(host_path(PROBE_AUF).c_str()), INVALID_FILE_ATTRIBUTES);
+  }
 }
 
 class FilterHost : public ::testing::Test {
@@ -111,6 +133,26 @@ TEST_F(FilterHost, ProcGetsTheBlockOnAFourByteStackAndTheHostServices) {
   ASSERT_TRUE(filter_proc_audio(obj, audio, 3, 2, 0));
   EXPECT_STREQ(probe_var<char>(dll, "probe_load_name"), "-");
   EXPECT_EQ(host_script.load_name_calls, 2);
+}
+
+// The host keeps the block buffer from call to call: every block, shorter
+// or longer than the one before (past a page, too), ends at the guard page
+// and comes back changed, and the samples before it are the block's own.
+TEST_F(FilterHost, KeptBlockBufferFitsEveryBlockSizeInTurn) {
+  const struct { int n, ch; } blocks[] = {{1470, 2}, {3, 2}, {1471, 2}, {1, 1}, {5000, 2}, {1470, 2}, {0, 2}};
+  for (const auto& b : blocks) {
+    SCOPED_TRACE(b.n);
+    std::vector<int16_t> audio(static_cast<size_t>(b.n * b.ch) + 1);
+    for (size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<int16_t>(i + 1);
+    ASSERT_TRUE(filter_proc_audio(obj, audio.data(), b.n, b.ch, 0));
+    EXPECT_EQ(*probe_var<int>(dll, "probe_audio_n"), b.n);
+    EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[0], 1);
+    EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[1], 1);
+    for (int i = 0; i < b.n * b.ch; ++i) ASSERT_EQ(audio[i], -(i + 1)) << i;
+    EXPECT_EQ(audio.back(), static_cast<int16_t>(audio.size()));  // past the block: untouched
+  }
+  // One reservation, grown once (to the 5000-frame block), kept since.
+  EXPECT_GE(obj.audio_block.span, size_t{5000 * 2 * 2});
 }
 
 TEST_F(FilterHost, ProjectSaveAndLoadRoundTrip) {
