@@ -45,8 +45,19 @@ OutputJob& entered(const char* what) {
   return *running_job;
 }
 
-void* frame_for(OutputJob& job, int frame) {
+// The live source's frame, reused from call to call.
+std::vector<uint8_t> source_frame;
+
+void* frame_for(OutputJob& job, int frame, DWORD format) {
   job.frames_asked.push_back(frame);
+  if (job.frame_source) {
+    if (frame < 0 || frame >= job.n || !job.frame_source(frame, format, source_frame)) return nullptr;
+    size_t want = static_cast<size_t>(host_frame_stride(job.w)) * static_cast<size_t>(job.h);
+    if (source_frame.size() != want)
+      host_fatal("frame_source: gave " + std::to_string(source_frame.size()) + " bytes for frame " +
+                 std::to_string(frame) + ", a frame is " + std::to_string(want));
+    return hand_out_frame(source_frame);
+  }
   if (frame < 0 || frame >= static_cast<int>(job.frames.size()) || job.frames[frame].empty()) return nullptr;
   return hand_out_frame(job.frames[frame]);
 }
@@ -58,14 +69,14 @@ void log_call(OutputJob& job, HostCallKind kind, int arg1, int arg2, int answer)
 
 void* __cdecl host_get_video(int frame) {
   OutputJob& job = entered("func_get_video");
-  void* p = frame_for(job, frame);
+  void* p = frame_for(job, frame, 0);
   log_call(job, HostCallKind::get_video, frame, 0, p != nullptr);
   return p;
 }
 
 void* __cdecl host_get_video_ex(int frame, DWORD format) {
   OutputJob& job = entered("func_get_video_ex");
-  void* p = frame_for(job, frame);
+  void* p = frame_for(job, frame, format);
   log_call(job, HostCallKind::get_video_ex, frame, static_cast<int>(format), p != nullptr);
   return p;
 }
@@ -81,6 +92,7 @@ BOOL __cdecl host_is_abort() {
   OutputJob& job = entered("func_is_abort");
   ++job.abort_calls;
   BOOL stop = job.abort_at >= 0 && job.abort_calls > job.abort_at;
+  if (job.abort_now && job.abort_now()) stop = TRUE;
   log_call(job, HostCallKind::is_abort, 0, 0, stop);
   return stop;
 }
@@ -88,6 +100,7 @@ BOOL __cdecl host_is_abort() {
 BOOL __cdecl host_rest_time_disp(int now, int total) {
   OutputJob& job = entered("func_rest_time_disp");
   job.progress.push_back({now, total});
+  if (job.on_progress) job.on_progress(now, total);
   log_call(job, HostCallKind::rest_time_disp, now, total, TRUE);
   return TRUE;
 }
@@ -168,6 +181,7 @@ BOOL run_output_job(const PluginDll& dll, OutputJob& job) {
   BOOL r = plugin_call_as("func_output", t->func_output, oi);
   running_job = nullptr;
   free_frames();
+  source_frame = std::vector<uint8_t>();
   guarded_free(name);
   guarded_free(info);
   return r;

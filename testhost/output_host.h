@@ -1,7 +1,8 @@
-// The editor's side of an output plug-in, for tests: settings exchange, the
-// settings dialog call, and output jobs whose frames, abort requests and
-// progress are scripted and recorded, each callback in one ordered log as
-// well as in a list of its own. The job's callbacks carry no context,
+// The editor's side of an output plug-in, for tests and for plughost:
+// settings exchange, the settings dialog call, and output jobs whose
+// frames, abort requests and progress are scripted up front or answered by
+// callbacks while the job runs, and recorded, each callback in one ordered
+// log as well as in a list of its own. The job's callbacks carry no context,
 // so the running job is module-wide, as in the editor: one at a time.
 // Host thread only. Each frame from func_get_video is a guarded buffer that
 // is poisoned at the plug-in's next call into the host (as in the editor,
@@ -11,6 +12,7 @@
 #include <windows.h>
 
 #include <stdint.h>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -51,6 +53,18 @@ struct OutputJob {
   // bytes. A missing frame (index past the vector or empty) answers null.
   std::vector<std::vector<uint8_t>> frames;
   int abort_at = -1;  // func_is_abort answers TRUE from its call abort_at (the first is 0) on
+  // Live answers, called on the host thread inside the plug-in's callback,
+  // for a job whose frames cannot all be held up front or whose user may
+  // stop it. Each one that is set takes over from the scripted field.
+  // frame_source: frame i (0 <= i < n) for get_video (format 0) or
+  // get_video_ex(format), written into out (the host's reused scratch),
+  // stride * h bytes as for frames; false answers null. Another size ends
+  // the run (host_fatal): it is the caller's fault, not the plug-in's.
+  std::function<bool(int i, DWORD format, std::vector<uint8_t>& out)> frame_source;
+  // abort_now: asked at every func_is_abort, TRUE also when abort_at says so.
+  std::function<bool()> abort_now;
+  // on_progress: told every func_rest_time_disp(now, total).
+  std::function<void(int now, int total)> on_progress;
   // Recorded; run_output_job empties these first, so abort_at counts the
   // calls of that run alone.
   std::vector<HostCall> calls;  // every callback, in the order made

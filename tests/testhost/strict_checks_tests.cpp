@@ -57,6 +57,23 @@ void run_output(const char* path) {
   exit(ran_clean);
 }
 
+// The same job with its frames made live, as plughost runs one.
+void run_output_live(const char* path) {
+  PluginDll dll;
+  if (!load_plugin(dll, path, "GetOutputPluginTable")) exit(could_not_load);
+  OutputJob job;
+  job.w = 4;
+  job.h = 2;
+  job.n = 2;
+  job.savefile = "/tmp/probe.out";
+  job.frame_source = [](int, DWORD, std::vector<uint8_t>& out) {
+    out.assign(static_cast<size_t>(host_frame_stride(4)) * 2, 9);
+    return true;
+  };
+  run_output_job(dll, job);
+  exit(ran_clean);
+}
+
 struct Probe {
   const char* name;
   void (*run)(const char*);
@@ -82,6 +99,10 @@ const Probe probes[] = {
     {"stale frame", run_output, PROBE_STALE_FRAME, host_fatal_exit_code,
      "FATAL: func_output: access violation, read of \\S+ by code at \\S+: the frame the host handed out "
      "earlier is no longer valid"},
+    {"stale live frame", run_output_live, PROBE_STALE_FRAME, host_fatal_exit_code,
+     "FATAL: func_output: access violation, read of \\S+ by code at \\S+: the frame the host handed out "
+     "earlier is no longer valid"},
+    {"well built output, live frames", run_output_live, PROBE_AUO, ran_clean, ""},
 };
 
 TEST(StrictHost, EveryProbeBuiltWrongIsRejectedAndTheWellBuiltPass) {

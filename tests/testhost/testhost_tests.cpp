@@ -309,6 +309,60 @@ TEST(OutputHost, LogHoldsEveryCallbackInOrderWithItsArgumentsAndAnswer) {
   unload_plugin(dll);
 }
 
+// A job answered live: frames made when asked (24-bit only; the YUY2 ask
+// gets null), progress seen as it comes, and the user's stop read at the
+// abort question after the third frame. Nothing is scripted up front.
+TEST(OutputHost, LiveJobTakesFramesProgressAndAbortFromCallbacksWhileItRuns) {
+  PluginDll dll;
+  ASSERT_TRUE(load_plugin(dll, PROBE_AUO, "GetOutputPluginTable"));
+  *probe_var<int>(dll, "probe_every_callback") = 1;
+  OutputJob job;
+  job.w = 3, job.h = 2, job.n = 6;
+  job.savefile = "/tmp/out.png";
+  std::vector<std::pair<int, DWORD>> made;
+  std::vector<std::pair<int, int>> seen;
+  int aborts_asked = 0;
+  bool stop = false;
+  job.frame_source = [&](int i, DWORD format, std::vector<uint8_t>& out) {
+    made.push_back({i, format});
+    if (format != 0) return false;
+    out = frame_bytes(3, 2, static_cast<uint8_t>(10 * (i + 1)));
+    return true;
+  };
+  job.on_progress = [&](int now, int total) {
+    seen.push_back({now, total});
+    if (now == 2) stop = true;  // the user presses Ctrl+C while frame 2 goes
+  };
+  job.abort_now = [&] {
+    ++aborts_asked;
+    return stop;
+  };
+  ASSERT_TRUE(run_output_job(dll, job));
+  const int yuy2 = 0x32595559;
+  EXPECT_EQ(made, (std::vector<std::pair<int, DWORD>>{{0, 0}, {0, yuy2}, {1, 0}, {1, yuy2}, {2, 0}, {2, yuy2}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}}));
+  EXPECT_EQ(aborts_asked, 4);
+  Calls want;
+  for (int i = 0; i < 3; ++i)
+    want.insert(want.end(), {{K::is_abort, 0, 0, FALSE},
+                             {K::rest_time_disp, i, 6, TRUE},
+                             {K::get_video, i, 0, TRUE},
+                             {K::get_flag, i, 0, 0},
+                             {K::get_video_ex, i, yuy2, FALSE},
+                             {K::get_audio, i * 1470, 1470, 0},
+                             {K::update_preview, 0, 0, TRUE}});
+  want.push_back({K::is_abort, 0, 0, TRUE});
+  EXPECT_EQ(job.calls, want);
+  struct Probe { int value; uint32_t sums[8]; int done; int shown; };
+  Probe p;
+  memcpy(&p, output_config_get(dll).data(), sizeof p);
+  EXPECT_EQ(p.done, 3);
+  EXPECT_EQ(p.sums[1], 20u * 24);  // frame 1: 2 rows of 12 bytes, each 20
+  EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[2], 1);  // a live frame ends at its guard page too
+  *probe_var<int>(dll, "probe_every_callback") = 0;
+  unload_plugin(dll);
+}
+
 TEST(OutputHost, LoggedCallsReadAsTheirCallbacks) {
   struct Case { HostCall call; const char* text; } cases[] = {
       {{K::is_abort, 0, 0, TRUE}, "is_abort() -> 1"},
