@@ -1,9 +1,12 @@
 // stillwick's frame conversions on 1080p and 2160p host frames, each against
-// memcpy of the picture bytes it writes (4 bytes a pixel; half the frame's
-// width for the opacity variant) and of the host frame it reads, and against the plain loops of
-// tests/stillwick/plain_conversion.h, which they must match byte for byte
-// (checked before anything is timed), the chosen kernel and the word loops
-// alike. The table at the end gives the ratios.
+// memcpy in the same run of: the picture bytes it writes (4 bytes a pixel;
+// half the frame's width for the opacity variant; the target's reference),
+// the host frame it reads, and both together as one copy; and against the
+// plain loops of tests/stillwick/plain_conversion.h, which they must match
+// byte for byte (checked before anything is timed), the chosen kernel and
+// the word loops alike. The table at the end gives the ratios of the best
+// and of the median repetition (run with --benchmark_repetitions=N;
+// --benchmark_report_aggregates_only keeps the ratios).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -75,25 +78,41 @@ bool conversions_agree(const Frame& f) {
   return a == c && b == c;
 }
 
-// Best seconds per iteration over the repetitions: other work on the
-// machine only ever slows a run.
+double fastest(const std::vector<double>& v) {
+  double m = v.empty() ? 0 : v[0];
+  for (double x : v) m = x < m ? x : m;
+  return m;
+}
+
+// Best and median seconds per iteration over the repetitions (other work
+// on the machine only ever slows a run), from the single runs or, when
+// only aggregates are reported, from the "min" and "median" aggregates.
 class BestTimes : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  std::map<std::string, double> best, median;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      if (r.iterations == 0) continue;
       double t = r.real_accumulated_time / static_cast<double>(r.iterations);
-      auto it = seconds.find(r.benchmark_name());
-      if (it == seconds.end() || t < it->second) seconds[r.benchmark_name()] = t;
+      std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "min") best[name] = t;
+        if (r.aggregate_name == "median") median[name] = t;
+        continue;
+      }
+      auto it = best.find(name);
+      if (it == best.end() || t < it->second) best[name] = t;
+      if (!median.count(name)) median[name] = t;  // one run: its own median
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void ratio(const char* label, const std::string& num, const std::string& den) const {
-    auto a = seconds.find(num), b = seconds.find(den);
-    if (a != seconds.end() && b != seconds.end()) printf("  %-46s %6.2f\n", label, a->second / b->second);
+    auto a = best.find(num), b = best.find(den), c = median.find(num), d = median.find(den);
+    if (a == best.end() || b == best.end() || c == median.end() || d == median.end()) return;
+    printf("  %-52s %6.2f %6.2f\n", label, a->second / b->second, c->second / d->second);
   }
 };
+
 
 }  // namespace
 
@@ -106,20 +125,34 @@ int main(int argc, char** argv) {
   for (const Frame& f : frames) {
     std::string n = f.name;
     size_t full = 4 * static_cast<size_t>(f.w) * f.h, half = 4 * static_cast<size_t>(f.w / 2) * f.h;
-    benchmark::RegisterBenchmark(("memcpy_full/" + n).c_str(), copy, full);
-    benchmark::RegisterBenchmark(("memcpy_half/" + n).c_str(), copy, half);
-    benchmark::RegisterBenchmark(("memcpy_frame/" + n).c_str(), copy, plain_stride(f.w) * f.h);
-    benchmark::RegisterBenchmark(("bgr24_to_argb32/" + n).c_str(), convert, f, bgr24_to_argb32, false);
-    benchmark::RegisterBenchmark(("words_bgr24/" + n).c_str(), convert, f, words_bgr24, false);
-    benchmark::RegisterBenchmark(("plain_bgr24/" + n).c_str(), convert, f, plain_bgr24_to_argb32, false);
-    benchmark::RegisterBenchmark(("halves_to_argb32/" + n).c_str(), convert, f, halves_to_argb32, true);
-    benchmark::RegisterBenchmark(("words_halves/" + n).c_str(), convert, f, words_halves, true);
-    benchmark::RegisterBenchmark(("plain_halves/" + n).c_str(), convert, f, plain_halves_to_argb32, true);
+    benchmark::RegisterBenchmark(("memcpy_full/" + n).c_str(), copy, full)
+        ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark(("memcpy_half/" + n).c_str(), copy, half)
+        ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark(("memcpy_frame/" + n).c_str(), copy, plain_stride(f.w) * f.h)
+        ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark(("memcpy_frame_full/" + n).c_str(), copy, plain_stride(f.w) * f.h + full)
+        ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark(("memcpy_frame_half/" + n).c_str(), copy, plain_stride(f.w) * f.h + half)
+        ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark(("bgr24_to_argb32/" + n).c_str(), convert, f, bgr24_to_argb32, false)
+        ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark(("words_bgr24/" + n).c_str(), convert, f, words_bgr24, false)
+        ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark(("plain_bgr24/" + n).c_str(), convert, f, plain_bgr24_to_argb32, false)
+        ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark(("halves_to_argb32/" + n).c_str(), convert, f, halves_to_argb32, true)
+        ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark(("words_halves/" + n).c_str(), convert, f, words_halves, true)
+        ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark(("plain_halves/" + n).c_str(), convert, f, plain_halves_to_argb32, true)
+        ->ComputeStatistics("min", fastest);
   }
   benchmark::Initialize(&argc, argv);
   BestTimes rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  printf("\nratios (best repetition; target: conversion <= 2.00 x memcpy)\n");
+  printf("\nratios: best repetition, median repetition (target: conversion <= 2.00 x memcpy of the\n"
+         "picture bytes it writes; the other memcpy references for comparison)\n");
   for (const Frame& f : frames) {
     std::string n = f.name;
     printf("%s\n", f.name);
@@ -127,6 +160,9 @@ int main(int argc, char** argv) {
     rep.ratio("halves_to_argb32 / memcpy of its 4(w/2)h bytes", "halves_to_argb32/" + n, "memcpy_half/" + n);
     rep.ratio("bgr24_to_argb32 / memcpy of the host frame", "bgr24_to_argb32/" + n, "memcpy_frame/" + n);
     rep.ratio("halves_to_argb32 / memcpy of the host frame", "halves_to_argb32/" + n, "memcpy_frame/" + n);
+    rep.ratio("bgr24_to_argb32 / memcpy of frame + picture bytes", "bgr24_to_argb32/" + n, "memcpy_frame_full/" + n);
+    rep.ratio("halves_to_argb32 / memcpy of frame + picture bytes", "halves_to_argb32/" + n,
+              "memcpy_frame_half/" + n);
     rep.ratio("word loop bgr24 / memcpy", "words_bgr24/" + n, "memcpy_full/" + n);
     rep.ratio("word loop halves / memcpy", "words_halves/" + n, "memcpy_half/" + n);
     rep.ratio("speed-up over the plain bgr24 loop", "plain_bgr24/" + n, "bgr24_to_argb32/" + n);
