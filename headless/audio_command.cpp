@@ -161,7 +161,9 @@ int run_audio(const CommandLine& cl) {
   FILE* in = open_input(cl.in, error);
   if (!in) return fail(error);
   std::unique_ptr<FILE, int (*)(FILE*)> in_closer(in, fclose);
-  setvbuf(in, nullptr, _IOFBF, 1 << 20);
+  // Unbuffered: the block loop reads whole chunks of blocks (RUN_CHUNK_BYTES),
+  // each one ReadFile straight into its buffer, not through a stdio copy.
+  setvbuf(in, nullptr, _IONBF, 0);
   ByteSource src;
   if (!file_source(in, src)) return fail(cl.in + ": cannot read it");
   WavReader reader;
@@ -192,6 +194,7 @@ int run_audio(const CommandLine& cl) {
 
   OutputFile out;
   if (!begin_output(out, cl.out, error)) return fail(error);
+  setvbuf(out.f, nullptr, _IONBF, 0);  // chunks as above, one WriteFile each
   catch_interrupt();
   progress_start(chain.progress, "blocks", plan.blocks, cl.quiet);
   std::vector<int16_t> buffer;

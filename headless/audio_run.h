@@ -19,7 +19,14 @@ struct BlockHandler {
 
 enum RunStatus { RUN_OK, RUN_READ_FAILED, RUN_WRITE_FAILED, RUN_STOPPED };
 
+// Bytes read and written at a time: consecutive blocks are read together
+// into one buffer, handed to the chain one by one in place, and written
+// together, so a file costs a few hundred reads and writes, not one of each
+// a block, and no byte is copied through a stdio buffer on the way.
+enum : size_t { RUN_CHUNK_BYTES = size_t{4} << 20 };
+
 // Writes the WAV header for r's frames and then every block of plan
-// (made for r's rate and frame count). buffer is the caller's, grown once.
+// (made for r's rate and frame count), chunk_bytes of blocks at a time (at
+// least one block). buffer is the caller's, grown once.
 RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, const BlockHandler& h,
-                     std::vector<int16_t>& buffer);
+                     std::vector<int16_t>& buffer, size_t chunk_bytes = RUN_CHUNK_BYTES);

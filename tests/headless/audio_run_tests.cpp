@@ -32,27 +32,50 @@ bool append(void* ctx, const uint8_t* p, size_t n) {
   return true;
 }
 
-TEST(AudioRun, BlocksInOrderAndTheChainsChangesWritten) {
+struct CountedSink {
+  std::vector<uint8_t> bytes;
+  int writes = 0;
+};
+bool counted_append(void* ctx, const uint8_t* p, size_t n) {
+  auto* s = static_cast<CountedSink*>(ctx);
+  ++s->writes;
+  return append(&s->bytes, p, n);
+}
+
+// Blocks are read and written a chunk at a time: whatever the chunk holds,
+// every block reaches the chain alone, in order, with its own length, and
+// the file comes out the same; a chunk is one write.
+TEST(AudioRun, BlocksInOrderAndTheChainsChangesWrittenWhateverTheChunk) {
   std::vector<int16_t> in(2 * 1000);
   for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<int16_t>(i * 31 - 30000);
   auto file = WavBytes().riff().fmt(2, 8000).data(in).done();
-  MemoryCursor c{file.data(), file.size(), 0};
-  WavReader r;
-  ASSERT_EQ(wav_open(r, memory_source(c)), WAV_OK);
-  BlockPlan plan;
-  ASSERT_EQ(make_block_plan(plan, 8000, r.frames, FrameRate{2997, 100}, 2), PLAN_OK);
-  std::vector<uint8_t> out;
-  std::vector<int16_t> buffer;
-  Seen seen;
-  ASSERT_EQ(run_blocks(r, ByteSink{append, &out}, plan, BlockHandler{negate, &seen}, buffer), RUN_OK);
-  // 8000 / 29.97 = 266.93: blocks of 266 and 267, the last one cut short.
-  ASSERT_EQ(seen.lengths.size(), 4u);
-  EXPECT_EQ(seen.lengths, (std::vector<uint32_t>{266, 267, 267, 200}));
-  EXPECT_EQ(seen.frames, (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_EQ(seen.frame_n, 4);
   std::vector<int16_t> want(in.size());
   for (size_t i = 0; i < in.size(); ++i) want[i] = static_cast<int16_t>(~in[i]);
-  EXPECT_EQ(out, WavBytes().riff().fmt(2, 8000).data(want).done());
+  // 8000 / 29.97 = 266.93: blocks of 266, 267, 267 and the last cut to 200
+  // (1064, 1068, 1068 and 800 bytes).
+  const struct { size_t chunk; int writes; } cases[] = {
+      {1, 1 + 4},                // less than a block: one block at a time
+      {2200, 1 + 2},             // two blocks, then the last two
+      {2128, 1 + 3},             // 532 frames: the first two alone (533 and 534 would not fit), then two
+      {RUN_CHUNK_BYTES, 1 + 1},  // the whole file at once
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    MemoryCursor cur{file.data(), file.size(), 0};
+    WavReader r;
+    ASSERT_EQ(wav_open(r, memory_source(cur)), WAV_OK);
+    BlockPlan plan;
+    ASSERT_EQ(make_block_plan(plan, 8000, r.frames, FrameRate{2997, 100}, 2), PLAN_OK);
+    CountedSink out;
+    std::vector<int16_t> buffer;
+    Seen seen;
+    ASSERT_EQ(run_blocks(r, ByteSink{counted_append, &out}, plan, BlockHandler{negate, &seen}, buffer, c.chunk), RUN_OK);
+    EXPECT_EQ(seen.lengths, (std::vector<uint32_t>{266, 267, 267, 200}));
+    EXPECT_EQ(seen.frames, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(seen.frame_n, 4);
+    EXPECT_EQ(out.bytes, WavBytes().riff().fmt(2, 8000).data(want).done());
+    EXPECT_EQ(out.writes, c.writes);
+  }
 }
 
 TEST(AudioRun, StopEndsTheRunAndAShortFileIsAReadError) {
