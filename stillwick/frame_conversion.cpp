@@ -116,14 +116,26 @@ __attribute__((target("avx2"))) inline __m256i load8(const uint8_t* src) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
+// The same 8 pixels from one 32-byte load that starts 4 bytes before src:
+// lane 0 holds pixels 0 to 3 from its byte 4 on, lane 1 holds 4 to 7 from
+// its byte 0 (Lo 4 below; Lo 0 is load8's layout). Half the loads, no lane
+// insert; for every block but a row's first (the 4 bytes are the row's).
+__attribute__((target("avx2"))) inline __m256i load8_behind(const uint8_t* src) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src - 4));
+}
+
+template <int Lo>
 __attribute__((target("avx2"))) inline __m256i spread8(__m256i q) {
-  const __m256i m = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+  const __m256i m = _mm256_setr_epi8(Lo, Lo + 1, Lo + 2, -1, Lo + 3, Lo + 4, Lo + 5, -1, Lo + 6, Lo + 7, Lo + 8, -1,
+                                     Lo + 9, Lo + 10, Lo + 11, -1,
                                      0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   return _mm256_shuffle_epi8(q, m);
 }
 
+template <int Lo>
 __attribute__((target("avx2"))) inline __m256i alpha8(__m256i q) {
-  const __m256i layout = _mm256_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11,
+  const __m256i layout = _mm256_setr_epi8(Lo, Lo + 1, Lo + 1, Lo + 2, Lo + 3, Lo + 4, Lo + 4, Lo + 5, Lo + 6, Lo + 7,
+                                          Lo + 7, Lo + 8, Lo + 9, Lo + 10, Lo + 10, Lo + 11,
                                           0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11);
   const __m256i weights = _mm256_set1_epi32(29 | 99 << 8 | 51 << 16 | 77 << 24);
   __m256i pairs = _mm256_maddubs_epi16(_mm256_shuffle_epi8(q, layout), weights);
@@ -131,21 +143,79 @@ __attribute__((target("avx2"))) inline __m256i alpha8(__m256i q) {
   return _mm256_and_si256(_mm256_slli_epi32(sums, 16), _mm256_set1_epi32(static_cast<int>(OPAQUE)));
 }
 
-__attribute__((target("avx2"))) void opaque_avx2(const uint8_t* src, int w, uint8_t* dst) {
+// Where the AVX2 loops store: through the caches, or straight to memory
+// (non-temporal) for pictures too large to stay cached until the encoder
+// reads them. A streamed row starts with the word loop up to the first
+// 32-byte boundary of dst; the caller fences once after the last row.
+template <bool Stream>
+__attribute__((target("avx2"))) inline void store8(uint8_t* dst, __m256i v) {
+  if (Stream)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst), v);
+  else
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+}
+
+// Pixels before a word-aligned dst's first 32-byte boundary.
+inline int head_pixels(const uint8_t* dst, int w) {
+  int n = static_cast<int>((32 - reinterpret_cast<uintptr_t>(dst) % 32) % 32 / 4);
+  return n < w ? n : w;
+}
+
+// Pictures from this size up are streamed: more than the last-level cache
+// of the machines this runs on could keep beside the host frame. A picture
+// that is not word-aligned (GlobalAlloc's never is not) is not streamed.
+const size_t STREAM_BYTES = 16u << 20;
+
+bool streams(const uint8_t* picture, size_t bytes) {
+  return bytes >= STREAM_BYTES && reinterpret_cast<uintptr_t>(picture) % 4 == 0;
+}
+
+__attribute__((target("avx2"))) void end_streams() { _mm_sfence(); }
+
+// ahead: the host row converted next. Its lines are fetched while this row
+// is converted, one per block: the rows run backwards through memory, a
+// new short stream each, which the hardware prefetchers pick up late.
+template <bool Stream>
+__attribute__((target("avx2"))) void opaque_avx2(const uint8_t* src, int w, uint8_t* dst, const uint8_t* ahead) {
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(OPAQUE));
   int x = 0;
-  for (; x + OCTET_ROOM <= w; x += 8)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * x),
-                        _mm256_or_si256(spread8(load8(src + 3 * x)), alpha));
+  if (Stream) {
+    x = head_pixels(dst, w);
+    opaque_words(src, 0, x, dst);
+  }
+  if (x + OCTET_ROOM <= w) {
+    store8<Stream>(dst + 4 * x, _mm256_or_si256(spread8<0>(load8(src + 3 * x)), alpha));
+    x += 8;
+  }
+  for (; x + OCTET_ROOM <= w; x += 8) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + 3 * x), _MM_HINT_T0);
+    store8<Stream>(dst + 4 * x, _mm256_or_si256(spread8<4>(load8_behind(src + 3 * x)), alpha));
+  }
+  _mm256_zeroupper();
   opaque_ssse3(src + 3 * x, w - x, dst + 4 * x);
 }
 
+template <bool Stream>
 __attribute__((target("avx2"))) void halves_avx2(const uint8_t* colour, const uint8_t* opacity, int width,
-                                               uint8_t* dst) {
+                                               uint8_t* dst, const uint8_t* ahead) {
   int x = 0;
-  for (; x + OCTET_ROOM <= width; x += 8)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * x),
-                        _mm256_or_si256(spread8(load8(colour + 3 * x)), alpha8(load8(opacity + 3 * x))));
+  if (Stream) {
+    x = head_pixels(dst, width);
+    halves_words(colour, opacity, 0, x, dst);
+  }
+  const uint8_t* ahead_opacity = ahead + 3 * static_cast<size_t>(width);
+  if (x + OCTET_ROOM <= width) {
+    store8<Stream>(dst + 4 * x,
+                   _mm256_or_si256(spread8<0>(load8(colour + 3 * x)), alpha8<0>(load8(opacity + 3 * x))));
+    x += 8;
+  }
+  for (; x + OCTET_ROOM <= width; x += 8) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + 3 * x), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead_opacity + 3 * x), _MM_HINT_T0);
+    store8<Stream>(dst + 4 * x, _mm256_or_si256(spread8<4>(load8_behind(colour + 3 * x)),
+                                                alpha8<4>(load8_behind(opacity + 3 * x))));
+  }
+  _mm256_zeroupper();
   halves_ssse3(colour + 3 * x, opacity + 3 * x, width - x, dst + 4 * x);
 }
 
@@ -200,12 +270,19 @@ ConversionKernel usable(ConversionKernel kernel) {
 void bgr24_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w, int h, uint8_t* picture) {
   kernel = usable(kernel);
   size_t stride = stride_of(w), row = 4 * static_cast<size_t>(w);
+#ifdef HAVE_X86_KERNELS
+  bool stream = kernel == KERNEL_AVX2 && streams(picture, row * h);
+#endif
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = frame + static_cast<size_t>(h - 1 - y) * stride;
     uint8_t* dst = picture + y * row;
 #ifdef HAVE_X86_KERNELS
     if (kernel == KERNEL_AVX2) {
-      opaque_avx2(src, w, dst);
+      const uint8_t* ahead = y + 1 < h ? src - stride : src;
+      if (stream)
+        opaque_avx2<true>(src, w, dst, ahead);
+      else
+        opaque_avx2<false>(src, w, dst, ahead);
       continue;
     }
     if (kernel == KERNEL_SSSE3) {
@@ -215,6 +292,9 @@ void bgr24_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w, 
 #endif
     opaque_words(src, 0, w, dst);
   }
+#ifdef HAVE_X86_KERNELS
+  if (stream) end_streams();
+#endif
 }
 
 void halves_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w, int h, uint8_t* picture) {
@@ -222,13 +302,20 @@ void halves_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w,
   size_t stride = stride_of(w);
   int width = w / 2;
   size_t row = 4 * static_cast<size_t>(width);
+#ifdef HAVE_X86_KERNELS
+  bool stream = kernel == KERNEL_AVX2 && streams(picture, row * h);
+#endif
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = frame + static_cast<size_t>(h - 1 - y) * stride;
     const uint8_t* opacity = src + 3 * static_cast<size_t>(width);
     uint8_t* dst = picture + y * row;
 #ifdef HAVE_X86_KERNELS
     if (kernel == KERNEL_AVX2) {
-      halves_avx2(src, opacity, width, dst);
+      const uint8_t* ahead = y + 1 < h ? src - stride : src;
+      if (stream)
+        halves_avx2<true>(src, opacity, width, dst, ahead);
+      else
+        halves_avx2<false>(src, opacity, width, dst, ahead);
       continue;
     }
     if (kernel == KERNEL_SSSE3) {
@@ -238,6 +325,9 @@ void halves_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w,
 #endif
     halves_words(src, opacity, 0, width, dst);
   }
+#ifdef HAVE_X86_KERNELS
+  if (stream) end_streams();
+#endif
 }
 
 void bgr24_to_argb32(const uint8_t* frame, int w, int h, uint8_t* picture) {
