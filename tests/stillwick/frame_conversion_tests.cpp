@@ -5,6 +5,8 @@
 
 #include <limits.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "frame_conversion.h"
@@ -50,6 +52,34 @@ TEST(FrameConversion, EveryKernelMatchesThePlainLoops) {
         plain_halves_to_argb32(frame.data(), w, h, plain_half.data());
         EXPECT_EQ(fast_half, plain_half) << "kernel " << k << " " << w << "x" << h;
       }
+}
+
+// Pictures of 16 MiB and more are written past the cache, each row from
+// its first 32-byte boundary on: rows of 2053 pixels start at every word
+// offset within 32 bytes. A picture that is not word-aligned is not
+// streamed; one that starts 4 bytes after a boundary shifts every row.
+TEST(FrameConversion, LargePicturesMatchThePlainLoopsAtEveryAlignment) {
+  const int w = 2053, h = 2044;  // 4 x 2053 x 2044 bytes: just over 16 MiB
+  Bytes frame = noise_frame(2 * w + 1, h, 7);
+  Bytes plain(4 * static_cast<size_t>(w) * h), plain_half(plain.size());
+  plain_bgr24_to_argb32(frame.data(), w, h, plain.data());
+  plain_halves_to_argb32(frame.data(), 2 * w + 1, h, plain_half.data());
+  Bytes buffer(plain.size() + 32);
+  uint8_t* aligned = buffer.data() + (32 - reinterpret_cast<uintptr_t>(buffer.data()) % 32) % 32;
+  const ConversionKernel kernels[] = {KERNEL_WORDS, KERNEL_SSSE3, KERNEL_AVX2};
+  for (ConversionKernel k : kernels)
+    for (int offset : {0, 1, 4, 28}) {
+      uint8_t* picture = buffer.data() + (aligned - buffer.data() + offset) % 32;
+      // The frame's first bytes read as a 2053-wide frame of 2044 rows.
+      std::fill(buffer.begin(), buffer.end(), 0xCD);
+      bgr24_to_argb32_with(k, frame.data(), w, h, picture);
+      EXPECT_TRUE(std::equal(plain.begin(), plain.end(), picture))
+          << "kernel " << k << " offset " << offset;
+      std::fill(buffer.begin(), buffer.end(), 0xCD);
+      halves_to_argb32_with(k, frame.data(), 2 * w + 1, h, picture);
+      EXPECT_TRUE(std::equal(plain_half.begin(), plain_half.end(), picture))
+          << "halves, kernel " << k << " offset " << offset;
+    }
 }
 
 TEST(FrameConversion, ChoosesTheShufflesWhereTheProcessorHasThem) {
