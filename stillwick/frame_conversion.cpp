@@ -163,7 +163,8 @@ inline int head_pixels(const uint8_t* dst, int w) {
 
 // Pictures from this size up are streamed: more than the last-level cache
 // of the machines this runs on could keep beside the host frame. A picture
-// that is not word-aligned (GlobalAlloc's never is not) is not streamed.
+// that is not word-aligned (GlobalAlloc's always is) is not streamed: its
+// rows would never reach a 32-byte boundary.
 const size_t STREAM_BYTES = 16u << 20;
 
 bool streams(const uint8_t* picture, size_t bytes) {
@@ -172,9 +173,11 @@ bool streams(const uint8_t* picture, size_t bytes) {
 
 __attribute__((target("avx2"))) void end_streams() { _mm_sfence(); }
 
-// ahead: the host row converted next. Its lines are fetched while this row
-// is converted, one per block: the rows run backwards through memory, a
-// new short stream each, which the hardware prefetchers pick up late.
+// ahead: the host row converted next (this one for the last row). Its
+// lines are fetched while this row is converted, at the same offsets as
+// each block's: the rows run backwards through memory, each a new short
+// stream (two for the halves) that the hardware prefetchers pick up late;
+// without this the opacity loop ran at about half the speed.
 template <bool Stream>
 __attribute__((target("avx2"))) void opaque_avx2(const uint8_t* src, int w, uint8_t* dst, const uint8_t* ahead) {
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(OPAQUE));
@@ -184,6 +187,7 @@ __attribute__((target("avx2"))) void opaque_avx2(const uint8_t* src, int w, uint
     opaque_words(src, 0, x, dst);
   }
   if (x + OCTET_ROOM <= w) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + 3 * x), _MM_HINT_T0);
     store8<Stream>(dst + 4 * x, _mm256_or_si256(spread8<0>(load8(src + 3 * x)), alpha));
     x += 8;
   }
@@ -191,6 +195,8 @@ __attribute__((target("avx2"))) void opaque_avx2(const uint8_t* src, int w, uint
     _mm_prefetch(reinterpret_cast<const char*>(ahead + 3 * x), _MM_HINT_T0);
     store8<Stream>(dst + 4 * x, _mm256_or_si256(spread8<4>(load8_behind(src + 3 * x)), alpha));
   }
+  // The tail is legacy SSE code: run with the registers' upper halves still
+  // in use, it cost several times the whole AVX2 loop on a short row.
   _mm256_zeroupper();
   opaque_ssse3(src + 3 * x, w - x, dst + 4 * x);
 }
@@ -205,6 +211,8 @@ __attribute__((target("avx2"))) void halves_avx2(const uint8_t* colour, const ui
   }
   const uint8_t* ahead_opacity = ahead + 3 * static_cast<size_t>(width);
   if (x + OCTET_ROOM <= width) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + 3 * x), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead_opacity + 3 * x), _MM_HINT_T0);
     store8<Stream>(dst + 4 * x,
                    _mm256_or_si256(spread8<0>(load8(colour + 3 * x)), alpha8<0>(load8(opacity + 3 * x))));
     x += 8;

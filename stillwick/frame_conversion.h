@@ -37,7 +37,8 @@ void halves_to_argb32(const uint8_t* frame, int w, int h, uint8_t* picture);
 // AVX2 byte shuffles where the processor has them (the best one is chosen
 // at run time, per call). All give the same bytes; tests and benchmarks
 // name one to check it. Asked for one the processor lacks, the best it has
-// runs instead.
+// runs instead. The AVX2 loops write a word-aligned picture of 16 MiB or
+// more past the cache (non-temporal stores, fenced before they return).
 enum ConversionKernel { KERNEL_WORDS, KERNEL_SSSE3, KERNEL_AVX2 };
 ConversionKernel best_conversion_kernel();
 void bgr24_to_argb32_with(ConversionKernel kernel, const uint8_t* frame, int w, int h, uint8_t* picture);
