@@ -1,4 +1,70 @@
+// The block loop, its reading and writing on a second thread: while the
+// caller's thread runs chunk k through the chain, the file thread reads
+// chunk k + 1 ahead and writes chunk k - 1 behind, so the file's time hides
+// behind the filters' instead of adding to it. The chain (the filter DLLs)
+// is called on the caller's thread alone, as the editor calls it.
 #include "audio_run.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Chunk buffers in turn: one in the chain, one read ahead, one written behind.
+constexpr int SLOTS = 3;
+
+struct Chunk {
+  int first, end;   // blocks first .. end - 1
+  uint32_t frames;  // their frames
+};
+
+// Shared between the two threads; every field under m.
+struct Pipe {
+  std::mutex m;
+  std::condition_variable cv;
+  int read = 0;     // chunks read, by the file thread
+  int done = 0;     // chunks through the chain, by the caller's thread
+  int written = 0;  // chunks written, by the file thread
+  bool stop = false;          // the caller's thread gives up (a stop)
+  RunStatus failed = RUN_OK;  // the file thread's read or write failure
+};
+
+// The file thread: reads ahead while a slot is free, writes what the chain
+// has finished; the read the chain waits for goes first.
+void file_thread(Pipe& p, WavReader& r, const ByteSink& sink, const std::vector<Chunk>& chunks,
+                 std::vector<int16_t>* slot, int ch) {
+  int n = static_cast<int>(chunks.size());
+  std::unique_lock<std::mutex> lock(p.m);
+  for (;;) {
+    p.cv.wait(lock, [&] {
+      bool can_read = p.read < n && p.read - p.written < SLOTS;
+      return p.stop || p.written == n || p.written < p.done || can_read;
+    });
+    if (p.stop || p.written == n) return;
+    bool can_read = p.read < n && p.read - p.written < SLOTS;
+    bool chain_waits = p.read == p.done;
+    if (can_read && (chain_waits || p.written == p.done)) {
+      int k = p.read;
+      lock.unlock();
+      bool ok = wav_read_frames(r, slot[k % SLOTS].data(), chunks[k].frames) == WAV_OK;
+      lock.lock();
+      if (!ok) p.failed = RUN_READ_FAILED;
+      else ++p.read;
+    } else {
+      int k = p.written;
+      lock.unlock();
+      bool ok = wav_write_frames(sink, slot[k % SLOTS].data(), chunks[k].frames, ch) == WAV_OK;
+      lock.lock();
+      if (!ok) p.failed = RUN_WRITE_FAILED;
+      else ++p.written;
+    }
+    p.cv.notify_all();
+    if (p.failed != RUN_OK) return;
+  }
+}
+
+}  // namespace
 
 RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, const BlockHandler& h,
                      std::vector<int16_t>& buffer, size_t chunk_bytes) {
@@ -9,21 +75,46 @@ RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, 
   size_t chunk_frames = chunk_bytes / frame_bytes;
   if (chunk_frames > r.frames) chunk_frames = r.frames;
   if (chunk_frames < plan.max_block) chunk_frames = plan.max_block;
-  buffer.resize(chunk_frames * static_cast<size_t>(ch));
+  // As many whole blocks as a chunk holds (at least one), in order.
+  std::vector<Chunk> chunks;
   for (int i = 0; i < plan.blocks;) {
-    // As many whole blocks from i on as the buffer holds (at least one).
-    int end = i;
-    size_t frames = 0;
-    while (end < plan.blocks && (end == i || frames + block_length(plan, end) <= chunk_frames))
-      frames += block_length(plan, end++);
-    if (wav_read_frames(r, buffer.data(), static_cast<uint32_t>(frames)) != WAV_OK) return RUN_READ_FAILED;
-    int16_t* at = buffer.data();
-    for (; i < end; ++i) {
+    Chunk c{i, i, 0};
+    while (c.end < plan.blocks && (c.end == i || c.frames + block_length(plan, c.end) <= chunk_frames))
+      c.frames += block_length(plan, c.end++);
+    chunks.push_back(c);
+    i = c.end;
+  }
+  // The caller's buffer is the first slot, the others live for this run;
+  // a file of fewer chunks than slots uses fewer.
+  std::vector<int16_t> slots[SLOTS];
+  slots[0].swap(buffer);
+  for (size_t s = 0; s < SLOTS && s < chunks.size(); ++s) slots[s].resize(chunk_frames * static_cast<size_t>(ch));
+
+  Pipe p;
+  std::thread io(file_thread, std::ref(p), std::ref(r), std::cref(sink), std::cref(chunks), slots, ch);
+  RunStatus status = RUN_OK;
+  for (size_t k = 0; k < chunks.size() && status == RUN_OK; ++k) {
+    {
+      std::unique_lock<std::mutex> lock(p.m);
+      p.cv.wait(lock, [&] { return p.read > static_cast<int>(k) || p.failed != RUN_OK; });
+      if (p.failed != RUN_OK) break;
+    }
+    int16_t* at = slots[k % SLOTS].data();
+    for (int i = chunks[k].first; i < chunks[k].end; ++i) {
       uint32_t n = block_length(plan, i);
-      if (!h.block(h.ctx, at, n, ch, i, plan.blocks)) return RUN_STOPPED;
+      if (!h.block(h.ctx, at, n, ch, i, plan.blocks)) {
+        status = RUN_STOPPED;
+        break;
+      }
       at += static_cast<size_t>(n) * static_cast<size_t>(ch);
     }
-    if (wav_write_frames(sink, buffer.data(), static_cast<uint32_t>(frames), ch) != WAV_OK) return RUN_WRITE_FAILED;
+    std::lock_guard<std::mutex> lock(p.m);
+    if (status == RUN_OK) ++p.done;
+    else p.stop = true;
+    p.cv.notify_all();
   }
-  return RUN_OK;
+  io.join();
+  if (status == RUN_OK) status = p.failed;
+  buffer.swap(slots[0]);  // kept for the caller's next run
+  return status;
 }

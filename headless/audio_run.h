@@ -10,8 +10,9 @@
 #include "block_plan.h"
 #include "wav_file.h"
 
-// Called once a block, in order, with the block's samples to change in
-// place. Answers false to stop the run (the user pressed Ctrl+C).
+// Called once a block, in order, on run_blocks' caller's thread, with the
+// block's samples to change in place. Answers false to stop the run (the
+// user pressed Ctrl+C).
 struct BlockHandler {
   bool (*block)(void* ctx, int16_t* samples, uint32_t n, int channels, int frame, int frame_n);
   void* ctx;
@@ -22,11 +23,14 @@ enum RunStatus { RUN_OK, RUN_READ_FAILED, RUN_WRITE_FAILED, RUN_STOPPED };
 // Bytes read and written at a time: consecutive blocks are read together
 // into one buffer, handed to the chain one by one in place, and written
 // together, so a file costs a few hundred reads and writes, not one of each
-// a block, and no byte is copied through a stdio buffer on the way.
-enum : size_t { RUN_CHUNK_BYTES = size_t{4} << 20 };
+// a block, and no byte is copied through a stdio buffer on the way. The
+// reads and writes run on a thread of their own, a chunk ahead of the chain
+// and a chunk behind it, in three such buffers.
+enum : size_t { RUN_CHUNK_BYTES = size_t{1} << 20 };
 
 // Writes the WAV header for r's frames and then every block of plan
 // (made for r's rate and frame count), chunk_bytes of blocks at a time (at
-// least one block). buffer is the caller's, grown once.
+// least one block). buffer is the caller's, grown once. r and sink are
+// used from the file thread during the call (never at once from two).
 RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, const BlockHandler& h,
                      std::vector<int16_t>& buffer, size_t chunk_bytes = RUN_CHUNK_BYTES);

@@ -78,26 +78,45 @@ TEST(AudioRun, BlocksInOrderAndTheChainsChangesWrittenWhateverTheChunk) {
   }
 }
 
-TEST(AudioRun, StopEndsTheRunAndAShortFileIsAReadError) {
+struct FailingSink {
+  int writes_left;
+};
+bool fail_after(void* ctx, const uint8_t*, size_t) { return static_cast<FailingSink*>(ctx)->writes_left-- > 0; }
+
+// A stop, a file cut short and a failed write each end the run with their
+// own status, whether the file goes in one chunk or in many (then reads and
+// writes are in flight on the file thread when it happens), and never hang.
+TEST(AudioRun, StopShortFileAndWriteFailureEndTheRunWhateverTheChunk) {
   std::vector<int16_t> in(3000);
   auto file = WavBytes().riff().fmt(1, 3000).data(in).done();
-  MemoryCursor c{file.data(), file.size(), 0};
-  WavReader r;
-  ASSERT_EQ(wav_open(r, memory_source(c)), WAV_OK);
-  BlockPlan plan;
-  ASSERT_EQ(make_block_plan(plan, 3000, r.frames, FrameRate{30, 1}, 1), PLAN_OK);
-  std::vector<uint8_t> out;
-  std::vector<int16_t> buffer;
-  Seen seen;
-  seen.stop_at = 5;
-  EXPECT_EQ(run_blocks(r, ByteSink{append, &out}, plan, BlockHandler{negate, &seen}, buffer), RUN_STOPPED);
-  EXPECT_EQ(seen.frames.size(), 5u);
-  // A source that ends early although the header said more (a file cut while read).
-  c = MemoryCursor{file.data(), file.size(), 0};
-  ASSERT_EQ(wav_open(r, memory_source(c)), WAV_OK);
-  c.size -= 100;
-  Seen all;
-  EXPECT_EQ(run_blocks(r, ByteSink{append, &out}, plan, BlockHandler{negate, &all}, buffer), RUN_READ_FAILED);
+  for (size_t chunk : {size_t{1}, size_t{450}, size_t{RUN_CHUNK_BYTES}}) {  // 100-frame blocks of 200 bytes
+    SCOPED_TRACE(chunk);
+    BlockPlan plan;
+    ASSERT_EQ(make_block_plan(plan, 3000, 3000, FrameRate{30, 1}, 1), PLAN_OK);
+    std::vector<uint8_t> out;
+    std::vector<int16_t> buffer;
+    MemoryCursor c{file.data(), file.size(), 0};
+    WavReader r;
+    ASSERT_EQ(wav_open(r, memory_source(c)), WAV_OK);
+    Seen seen;
+    seen.stop_at = 5;
+    EXPECT_EQ(run_blocks(r, ByteSink{append, &out}, plan, BlockHandler{negate, &seen}, buffer, chunk), RUN_STOPPED);
+    EXPECT_EQ(seen.frames, (std::vector<int>{0, 1, 2, 3, 4}));
+    // A source that ends early although the header said more (a file cut while read).
+    c = MemoryCursor{file.data(), file.size(), 0};
+    ASSERT_EQ(wav_open(r, memory_source(c)), WAV_OK);
+    c.size -= 100;
+    Seen all;
+    EXPECT_EQ(run_blocks(r, ByteSink{append, &out}, plan, BlockHandler{negate, &all}, buffer, chunk), RUN_READ_FAILED);
+    EXPECT_LT(all.frames.size(), 30u);
+    // The header and one chunk go; the next write fails (disk full).
+    c = MemoryCursor{file.data(), file.size(), 0};
+    ASSERT_EQ(wav_open(r, memory_source(c)), WAV_OK);
+    FailingSink full{2};
+    Seen some;
+    RunStatus want = chunk == RUN_CHUNK_BYTES ? RUN_OK : RUN_WRITE_FAILED;  // one chunk: header and it
+    EXPECT_EQ(run_blocks(r, ByteSink{fail_after, &full}, plan, BlockHandler{negate, &some}, buffer, chunk), want);
+  }
 }
 
 TEST(ProgressLine, CountsAndTimeLeft) {
