@@ -130,8 +130,10 @@ bool save_record(FilterObject& obj, const FilterSpec& spec, std::string& error) 
   return write_whole_file(spec.project_out, rec.data, error);
 }
 
-// Where the run's time went: each object's calls (the test host's hand-over
-// of the block included) and the rest, which is reading, cutting, writing.
+// Where the run's time went on the main thread: each object's calls (the
+// test host's hand-over of the block included) and the rest, which is
+// cutting blocks and waiting for the file thread's reads and writes
+// (run_blocks) when they are slower than the chain.
 void print_timing(const Chain& c, const CommandLine& cl, int64_t run_ticks) {
   LARGE_INTEGER f;
   QueryPerformanceFrequency(&f);
@@ -158,14 +160,13 @@ int run_audio(const CommandLine& cl) {
     dlls.push_back(d);
   }
 
-  FILE* in = open_input(cl.in, error);
+  HANDLE in = open_input_handle(cl.in, error);
   if (!in) return fail(error);
-  std::unique_ptr<FILE, int (*)(FILE*)> in_closer(in, fclose);
-  // Unbuffered: the block loop reads whole chunks of blocks (RUN_CHUNK_BYTES),
-  // each one ReadFile straight into its buffer, not through a stdio copy.
-  setvbuf(in, nullptr, _IONBF, 0);
+  std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> in_closer(in, CloseHandle);
+  // The block loop reads whole chunks of blocks (RUN_CHUNK_BYTES), each one
+  // ReadFile straight into its buffer.
   ByteSource src;
-  if (!file_source(in, src)) return fail(cl.in + ": cannot read it");
+  if (!handle_source(in, src)) return fail(cl.in + ": cannot read it");
   WavReader reader;
   WavStatus ws = wav_open(reader, src);
   if (ws != WAV_OK) return fail(cl.in + ": " + wav_status_text(ws));
@@ -194,13 +195,12 @@ int run_audio(const CommandLine& cl) {
 
   OutputFile out;
   if (!begin_output(out, cl.out, error)) return fail(error);
-  setvbuf(out.f, nullptr, _IONBF, 0);  // chunks as above, one WriteFile each
   catch_interrupt();
   progress_start(chain.progress, "blocks", plan.blocks, cl.quiet);
   std::vector<int16_t> buffer;
   LARGE_INTEGER t0, t1;
   QueryPerformanceCounter(&t0);
-  RunStatus rs = run_blocks(reader, file_sink(out.f), plan, BlockHandler{block_through_chain, &chain}, buffer);
+  RunStatus rs = run_blocks(reader, handle_sink(out.handle), plan, BlockHandler{block_through_chain, &chain}, buffer);
   QueryPerformanceCounter(&t1);
   progress_end(chain.progress);
   switch (rs) {

@@ -44,6 +44,64 @@ FILE* open_input(const std::string& path, std::string& error) {
   return f;
 }
 
+HANDLE open_input_handle(const std::string& path, std::string& error) {
+  if (!file_exists(path)) {
+    error = path + ": no such file";
+    return nullptr;
+  }
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;  // as fopen's, and renames
+  HANDLE h = CreateFileA(host_path(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h != INVALID_HANDLE_VALUE) return h;
+  error = path + ": cannot open it";
+  return nullptr;
+}
+
+namespace {
+
+// ReadFile and WriteFile take a DWORD count: larger requests go in pieces.
+constexpr size_t io_piece = size_t{1} << 30;
+
+size_t handle_read(void* ctx, uint8_t* dst, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    DWORD want = static_cast<DWORD>(n - done < io_piece ? n - done : io_piece), got = 0;
+    if (!ReadFile(static_cast<HANDLE>(ctx), dst + done, want, &got, nullptr) || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool handle_skip(void* ctx, uint64_t n) {
+  if (n > static_cast<uint64_t>(INT64_MAX)) return false;
+  LARGE_INTEGER d;
+  d.QuadPart = static_cast<LONGLONG>(n);
+  return SetFilePointerEx(static_cast<HANDLE>(ctx), d, nullptr, FILE_CURRENT) != 0;
+}
+
+bool handle_write(void* ctx, const uint8_t* src, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    DWORD want = static_cast<DWORD>(n - done < io_piece ? n - done : io_piece), put = 0;
+    if (!WriteFile(static_cast<HANDLE>(ctx), src + done, want, &put, nullptr) || put == 0) return false;
+    done += put;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool handle_source(HANDLE h, ByteSource& out) {
+  LARGE_INTEGER size, zero, here;
+  zero.QuadPart = 0;
+  if (!GetFileSizeEx(h, &size) || !SetFilePointerEx(h, zero, &here, FILE_CURRENT) || here.QuadPart > size.QuadPart)
+    return false;
+  out = ByteSource{handle_read, handle_skip, h, static_cast<uint64_t>(size.QuadPart - here.QuadPart)};
+  return true;
+}
+
+ByteSink handle_sink(HANDLE h) { return ByteSink{handle_write, h}; }
+
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::string& error, size_t max_bytes) {
   out.clear();
   FILE* f = open_input(path, error);
@@ -81,6 +139,7 @@ bool begin_output(OutputFile& o, const std::string& path, std::string& error) {
     return false;
   }
   setvbuf(o.f, nullptr, _IOFBF, 1 << 20);
+  o.handle = h;
   return true;
 }
 
@@ -104,6 +163,7 @@ bool commit_output(OutputFile& o, std::string& error) {
 void discard_output(OutputFile& o) {
   if (o.f) fclose(o.f);
   o.f = nullptr;
+  o.handle = nullptr;
   o.temp.clear();
 }
 
