@@ -143,6 +143,20 @@ TEST_F(Audio, PlugInFaultsEndTheRunWithExit3AndNoOutput) {
   }
 }
 
+// A host check failing inside func_proc ends the run by the test host's
+// ordinary exit (not a fault), with the file thread reading ahead and
+// writing behind on ten seconds of audio: exit 3, at once, nothing left.
+TEST_F(Audio, HostCheckFailingMidRunEndsItWithExit3WhileTheFileThreadWorks) {
+  std::string long_in = dir + "/ten_seconds.wav";
+  ASSERT_TRUE(write_bytes(long_in, WavBytes().riff().fmt(2, 44100).data(ramp(44100 * 10, 2)).done()));
+  PlughostRun r = run_plughost({"audio", "--in", long_in, "--out", out, "--filter", CROSSMERE_AUF, "--filter",
+                                BAD_SERVICE_AUF});
+  EXPECT_EQ(r.code, 3u) << r.err;
+  EXPECT_NE(r.err.find("dlg_get_load_name: null name buffer"), std::string::npos) << r.err;
+  EXPECT_FALSE(exists(out));
+  EXPECT_FALSE(exists(out + ".part"));
+}
+
 #if defined(TONEBARROW_AUF) && defined(EXAMPLE_EFFECT_DLL)
 // The effect host with the bundled effect, its record naming the effect's
 // path (784 bytes, path first). The effect at its defaults (0 dB, centre)

@@ -3,6 +3,9 @@
 # patch bay, the colour module and a frame log output plug-in of our own.
 add_library(frame_log_output SHARED ${CMAKE_CURRENT_SOURCE_DIR}/frame_log_output.cpp)
 set_target_properties(frame_log_output PROPERTIES PREFIX "" SUFFIX .auo OUTPUT_NAME frame_log)
+add_library(bad_service_filter SHARED ${CMAKE_CURRENT_SOURCE_DIR}/bad_service_filter.cpp)
+set_target_properties(bad_service_filter PROPERTIES PREFIX "" SUFFIX .auf OUTPUT_NAME bad_service)
+target_link_options(bad_service_filter PRIVATE -static)
 
 add_executable(plughost_cli_tests
   audio_cli_tests.cpp lua_cli_tests.cpp output_cli_tests.cpp plughost_run.cpp)
@@ -12,9 +15,10 @@ target_compile_definitions(plughost_cli_tests PRIVATE
   PROBE_AUF="$<TARGET_FILE:probe_filter>" PROBE_AUO="$<TARGET_FILE:probe_output>"
   PROBE_STALE_FRAME_AUO="$<TARGET_FILE:probe_stale_frame>" PROBE_OVERRUN_AUF="$<TARGET_FILE:probe_overrun>" PROBE_CLOBBERS_AUF="$<TARGET_FILE:probe_clobbers>"
   CROSSMERE_AUF="$<TARGET_FILE:crossmere>" FRAME_LOG_AUO="$<TARGET_FILE:frame_log_output>"
+  BAD_SERVICE_AUF="$<TARGET_FILE:bad_service_filter>"
   KINMATCH_DIR="$<TARGET_FILE_DIR:Kinmatch_Module>"
   SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
-add_dependencies(plughost_cli_tests plughost probe_filter probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output Kinmatch_Module)
+add_dependencies(plughost_cli_tests plughost probe_filter probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output bad_service_filter Kinmatch_Module)
 
 # The real output plug-in's dialog, once it is in the tree.
 if(TARGET stillwick)
