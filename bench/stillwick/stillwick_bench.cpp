@@ -4,9 +4,10 @@
 // the host frame it reads, and both together as one copy; and against the
 // plain loops of tests/stillwick/plain_conversion.h, which they must match
 // byte for byte (checked before anything is timed), the chosen kernel and
-// the word loops alike. The table at the end gives the ratios of the best
-// and of the median repetition (run with --benchmark_repetitions=N;
-// --benchmark_report_aggregates_only keeps the ratios).
+// the word loops alike; the chosen kernel and its memcpy references once
+// more with cold caches (see flush_caches). The table at the end gives the
+// ratios of the best and of the median repetition (run with
+// --benchmark_repetitions=N; --benchmark_report_aggregates_only keeps them).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -46,19 +47,41 @@ void words_halves(const uint8_t* frame, int w, int h, uint8_t* picture) {
 
 typedef void (*Conversion)(const uint8_t*, int, int, uint8_t*);
 
-void convert(benchmark::State& st, const Frame& f, Conversion c, bool half) {
+// Warm: the same buffers call after call, so what the caches keep of them
+// between calls (all of a 1080p frame and picture; at 2160p what the other
+// side leaves) is kept. Cold: before every call, untimed, 64 MiB of other
+// memory is written, twice any last-level cache here, as if a host had
+// rendered other frames in between.
+void flush_caches() {
+  static std::vector<uint8_t> other(64u << 20);
+  static uint8_t round = 0;
+  memset(other.data(), ++round, other.size());
+  benchmark::ClobberMemory();
+}
+
+void convert(benchmark::State& st, const Frame& f, Conversion c, bool half, bool cold) {
   std::vector<uint8_t> src = host_frame(f);
   std::vector<uint8_t> dst(4 * static_cast<size_t>(half ? f.w / 2 : f.w) * f.h);
   for (auto _ : st) {
+    if (cold) {
+      st.PauseTiming();
+      flush_caches();
+      st.ResumeTiming();
+    }
     c(src.data(), f.w, f.h, dst.data());
     benchmark::ClobberMemory();
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * dst.size());
 }
 
-void copy(benchmark::State& st, size_t bytes) {
+void copy(benchmark::State& st, size_t bytes, bool cold) {
   std::vector<uint8_t> src(bytes, 1), dst(bytes);
   for (auto _ : st) {
+    if (cold) {
+      st.PauseTiming();
+      flush_caches();
+      st.ResumeTiming();
+    }
     memcpy(dst.data(), src.data(), bytes);
     benchmark::ClobberMemory();
   }
@@ -94,7 +117,7 @@ class BestTimes : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.iterations == 0) continue;
       double t = r.real_accumulated_time / static_cast<double>(r.iterations);
-      std::string name = r.run_name.str();
+      std::string name = r.run_name.function_name;  // without "/iterations:20"
       if (r.run_type == Run::RT_Aggregate) {
         if (r.aggregate_name == "min") best[name] = t;
         if (r.aggregate_name == "median") median[name] = t;
@@ -125,28 +148,38 @@ int main(int argc, char** argv) {
   for (const Frame& f : frames) {
     std::string n = f.name;
     size_t full = 4 * static_cast<size_t>(f.w) * f.h, half = 4 * static_cast<size_t>(f.w / 2) * f.h;
-    benchmark::RegisterBenchmark(("memcpy_full/" + n).c_str(), copy, full)
+    benchmark::RegisterBenchmark(("memcpy_full/" + n).c_str(), copy, full, false)
         ->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark(("memcpy_half/" + n).c_str(), copy, half)
+    benchmark::RegisterBenchmark(("memcpy_half/" + n).c_str(), copy, half, false)
         ->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark(("memcpy_frame/" + n).c_str(), copy, plain_stride(f.w) * f.h)
+    benchmark::RegisterBenchmark(("memcpy_frame/" + n).c_str(), copy, plain_stride(f.w) * f.h, false)
         ->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark(("memcpy_frame_full/" + n).c_str(), copy, plain_stride(f.w) * f.h + full)
+    benchmark::RegisterBenchmark(("memcpy_frame_full/" + n).c_str(), copy, plain_stride(f.w) * f.h + full, false)
         ->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark(("memcpy_frame_half/" + n).c_str(), copy, plain_stride(f.w) * f.h + half)
+    benchmark::RegisterBenchmark(("memcpy_frame_half/" + n).c_str(), copy, plain_stride(f.w) * f.h + half, false)
         ->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark(("bgr24_to_argb32/" + n).c_str(), convert, f, bgr24_to_argb32, false)
+    benchmark::RegisterBenchmark(("bgr24_to_argb32/" + n).c_str(), convert, f, bgr24_to_argb32, false, false)
         ->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark(("words_bgr24/" + n).c_str(), convert, f, words_bgr24, false)
+    benchmark::RegisterBenchmark(("words_bgr24/" + n).c_str(), convert, f, words_bgr24, false, false)
         ->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark(("plain_bgr24/" + n).c_str(), convert, f, plain_bgr24_to_argb32, false)
+    benchmark::RegisterBenchmark(("plain_bgr24/" + n).c_str(), convert, f, plain_bgr24_to_argb32, false, false)
         ->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark(("halves_to_argb32/" + n).c_str(), convert, f, halves_to_argb32, true)
+    benchmark::RegisterBenchmark(("halves_to_argb32/" + n).c_str(), convert, f, halves_to_argb32, true, false)
         ->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark(("words_halves/" + n).c_str(), convert, f, words_halves, true)
+    benchmark::RegisterBenchmark(("words_halves/" + n).c_str(), convert, f, words_halves, true, false)
         ->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark(("plain_halves/" + n).c_str(), convert, f, plain_halves_to_argb32, true)
+    benchmark::RegisterBenchmark(("plain_halves/" + n).c_str(), convert, f, plain_halves_to_argb32, true, false)
         ->ComputeStatistics("min", fastest);
+    // The target's pair again with cold caches on both sides; fewer calls
+    // (each is preceded by the untimed 64 MiB write).
+    benchmark::RegisterBenchmark(("cold_memcpy_full/" + n).c_str(), copy, full, true)
+        ->ComputeStatistics("min", fastest)->Iterations(20);
+    benchmark::RegisterBenchmark(("cold_memcpy_half/" + n).c_str(), copy, half, true)
+        ->ComputeStatistics("min", fastest)->Iterations(20);
+    benchmark::RegisterBenchmark(("cold_bgr24_to_argb32/" + n).c_str(), convert, f, bgr24_to_argb32, false, true)
+        ->ComputeStatistics("min", fastest)->Iterations(20);
+    benchmark::RegisterBenchmark(("cold_halves_to_argb32/" + n).c_str(), convert, f, halves_to_argb32, true, true)
+        ->ComputeStatistics("min", fastest)->Iterations(20);
   }
   benchmark::Initialize(&argc, argv);
   BestTimes rep;
@@ -163,6 +196,9 @@ int main(int argc, char** argv) {
     rep.ratio("bgr24_to_argb32 / memcpy of frame + picture bytes", "bgr24_to_argb32/" + n, "memcpy_frame_full/" + n);
     rep.ratio("halves_to_argb32 / memcpy of frame + picture bytes", "halves_to_argb32/" + n,
               "memcpy_frame_half/" + n);
+    rep.ratio("cold caches: bgr24_to_argb32 / memcpy of 4wh", "cold_bgr24_to_argb32/" + n, "cold_memcpy_full/" + n);
+    rep.ratio("cold caches: halves_to_argb32 / memcpy of 4(w/2)h", "cold_halves_to_argb32/" + n,
+              "cold_memcpy_half/" + n);
     rep.ratio("word loop bgr24 / memcpy", "words_bgr24/" + n, "memcpy_full/" + n);
     rep.ratio("word loop halves / memcpy", "words_halves/" + n, "memcpy_half/" + n);
     rep.ratio("speed-up over the plain bgr24 loop", "plain_bgr24/" + n, "bgr24_to_argb32/" + n);
