@@ -1,7 +1,7 @@
 // The block loop, its reading and writing on a second thread: while the
 // caller's thread runs chunk k through the chain, the file thread reads
 // chunk k + 1 ahead and writes chunk k - 1 behind, so the file's time hides
-// behind the filters' instead of adding to it. The chain (the filter DLLs)
+// behind the filters' instead of adding to it (short files: in turn). The chain (the filter DLLs)
 // is called on the caller's thread alone, as the editor calls it.
 #include "audio_run.h"
 
@@ -64,6 +64,28 @@ void file_thread(Pipe& p, WavReader& r, const ByteSink& sink, const std::vector<
   }
 }
 
+// Chunk k's blocks through the chain, in place in samples.
+bool run_chunk(const Chunk& c, const BlockPlan& plan, const BlockHandler& h, int16_t* samples, int ch) {
+  for (int i = c.first; i < c.end; ++i) {
+    uint32_t n = block_length(plan, i);
+    if (!h.block(h.ctx, samples, n, ch, i, plan.blocks)) return false;
+    samples += static_cast<size_t>(n) * static_cast<size_t>(ch);
+  }
+  return true;
+}
+
+// A file of no more chunks than slots is read, run and written in turn on
+// the caller's thread: starting a thread would cost more than it hides.
+RunStatus run_in_turn(WavReader& r, const ByteSink& sink, const BlockPlan& plan, const BlockHandler& h,
+                      const std::vector<Chunk>& chunks, std::vector<int16_t>& samples, int ch) {
+  for (const Chunk& c : chunks) {
+    if (wav_read_frames(r, samples.data(), c.frames) != WAV_OK) return RUN_READ_FAILED;
+    if (!run_chunk(c, plan, h, samples.data(), ch)) return RUN_STOPPED;
+    if (wav_write_frames(sink, samples.data(), c.frames, ch) != WAV_OK) return RUN_WRITE_FAILED;
+  }
+  return RUN_OK;
+}
+
 }  // namespace
 
 RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, const BlockHandler& h,
@@ -84,11 +106,15 @@ RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, 
     chunks.push_back(c);
     i = c.end;
   }
-  // The caller's buffer is the first slot, the others live for this run;
-  // a file of fewer chunks than slots uses fewer.
+  size_t chunk_samples = chunk_frames * static_cast<size_t>(ch);
+  if (chunks.size() <= SLOTS) {
+    buffer.resize(chunk_samples);
+    return run_in_turn(r, sink, plan, h, chunks, buffer, ch);
+  }
+  // The caller's buffer is the first slot, the others live for this run.
   std::vector<int16_t> slots[SLOTS];
   slots[0].swap(buffer);
-  for (size_t s = 0; s < SLOTS && s < chunks.size(); ++s) slots[s].resize(chunk_frames * static_cast<size_t>(ch));
+  for (std::vector<int16_t>& s : slots) s.resize(chunk_samples);
 
   Pipe p;
   std::thread io(file_thread, std::ref(p), std::ref(r), std::cref(sink), std::cref(chunks), slots, ch);
@@ -99,15 +125,7 @@ RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, 
       p.cv.wait(lock, [&] { return p.read > static_cast<int>(k) || p.failed != RUN_OK; });
       if (p.failed != RUN_OK) break;
     }
-    int16_t* at = slots[k % SLOTS].data();
-    for (int i = chunks[k].first; i < chunks[k].end; ++i) {
-      uint32_t n = block_length(plan, i);
-      if (!h.block(h.ctx, at, n, ch, i, plan.blocks)) {
-        status = RUN_STOPPED;
-        break;
-      }
-      at += static_cast<size_t>(n) * static_cast<size_t>(ch);
-    }
+    if (!run_chunk(chunks[k], plan, h, slots[k % SLOTS].data(), ch)) status = RUN_STOPPED;
     std::lock_guard<std::mutex> lock(p.m);
     if (status == RUN_OK) ++p.done;
     else p.stop = true;

@@ -25,7 +25,8 @@ enum RunStatus { RUN_OK, RUN_READ_FAILED, RUN_WRITE_FAILED, RUN_STOPPED };
 // together, so a file costs a few hundred reads and writes, not one of each
 // a block, and no byte is copied through a stdio buffer on the way. The
 // reads and writes run on a thread of their own, a chunk ahead of the chain
-// and a chunk behind it, in three such buffers.
+// and a chunk behind it, in three such buffers (a file of three chunks or
+// fewer is done in turn on the caller's thread).
 enum : size_t { RUN_CHUNK_BYTES = size_t{1} << 20 };
 
 // Writes the WAV header for r's frames and then every block of plan

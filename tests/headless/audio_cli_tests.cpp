@@ -145,10 +145,11 @@ TEST_F(Audio, PlugInFaultsEndTheRunWithExit3AndNoOutput) {
 
 // A host check failing inside func_proc ends the run by the test host's
 // ordinary exit (not a fault), with the file thread reading ahead and
-// writing behind on ten seconds of audio: exit 3, at once, nothing left.
+// writing behind on half a minute of audio (six chunks, more than are done
+// in turn): exit 3, at once, nothing left.
 TEST_F(Audio, HostCheckFailingMidRunEndsItWithExit3WhileTheFileThreadWorks) {
-  std::string long_in = dir + "/ten_seconds.wav";
-  ASSERT_TRUE(write_bytes(long_in, WavBytes().riff().fmt(2, 44100).data(ramp(44100 * 10, 2)).done()));
+  std::string long_in = dir + "/half_a_minute.wav";
+  ASSERT_TRUE(write_bytes(long_in, WavBytes().riff().fmt(2, 44100).data(ramp(44100 * 30, 2)).done()));
   PlughostRun r = run_plughost({"audio", "--in", long_in, "--out", out, "--filter", CROSSMERE_AUF, "--filter",
                                 BAD_SERVICE_AUF});
   EXPECT_EQ(r.code, 3u) << r.err;
