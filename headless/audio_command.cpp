@@ -30,6 +30,7 @@ struct Chain {
   std::vector<std::unique_ptr<FilterObject>> objects;
   std::vector<int> false_blocks;                 // FALSE answers per object
   std::vector<int64_t> ticks;                    // time in each object's calls
+  bool timed = false;                            // --timing: the calls are timed
   std::vector<bool> initialised;
   Progress progress;
 
@@ -56,12 +57,15 @@ bool block_through_chain(void* ctx, int16_t* samples, uint32_t n, int ch, int fr
   Chain& c = *static_cast<Chain*>(ctx);
   if (interrupted()) return false;
   for (size_t i = 0; i < c.objects.size(); ++i) {
+    // Two clock reads a call (a system call each under Wine) came to about
+    // 0.07 s of an hour's run through three objects: only --timing pays.
     LARGE_INTEGER a, b;
-    QueryPerformanceCounter(&a);
-    if (!filter_proc_audio(*c.objects[i], samples, static_cast<int>(n), ch, frame, frame_n))
-      ++c.false_blocks[i];
-    QueryPerformanceCounter(&b);
-    c.ticks[i] += b.QuadPart - a.QuadPart;
+    if (c.timed) QueryPerformanceCounter(&a);
+    if (!filter_proc_audio(*c.objects[i], samples, static_cast<int>(n), ch, frame, frame_n)) ++c.false_blocks[i];
+    if (c.timed) {
+      QueryPerformanceCounter(&b);
+      c.ticks[i] += b.QuadPart - a.QuadPart;
+    }
   }
   progress_update(c.progress, frame + 1);
   return true;
@@ -195,6 +199,7 @@ int run_audio(const CommandLine& cl) {
 
   OutputFile out;
   if (!begin_output(out, cl.out, error)) return fail(error);
+  chain.timed = cl.timing;
   catch_interrupt();
   progress_start(chain.progress, "blocks", plan.blocks, cl.quiet);
   std::vector<int16_t> buffer;
