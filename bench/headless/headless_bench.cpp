@@ -1,17 +1,21 @@
 // The audio command's own work against memcpy of the same bytes, same run:
 //  - BM_memcpy_file: one memcpy of a 10-second stereo file's samples;
 //  - BM_host_blocks: that file read from memory, cut into 30 fps blocks and
-//    written to memory, with a chain that does nothing;
+//    written to memory, with a chain that does nothing (a 1 MB chunk of
+//    blocks read and written at a time; a file this short, in turn on one
+//    thread);
 //  - BM_host_blocks_handover: the same with each block copied into a
 //    buffer of the chain's own and back, as the test host hands a block to
 //    a filter DLL (one hand-over, as for one filter);
 //  - BM_host_blocks_stdio: the same file read through stdio from the page
-//    cache and written to /dev/null, as the program does with files.
+//    cache and written to /dev/null (the program reads and writes Win32
+//    handles the same way, a chunk a call).
 // The ratios (of medians, with --benchmark_repetitions) are printed after the table.
 //  - BM_one_hour_three_filters: one hour of 44.1 kHz stereo through three
 //    patch bay objects (store slot 0, mix slot 0, mix slot 0), with the
 //    filters' own time measured around their calls: host_s, filters_s and
-//    host_per_filters say how the host's share compares.
+//    host_per_filters say how the host's share compares (an hour is many
+//    chunks: read ahead and written behind on the file thread).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
