@@ -9,11 +9,11 @@ bash tools/setup.sh
 jobs=$(nproc)
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
-ctest --preset native -j "$jobs"
+ctest --preset native -j "$jobs" --timeout 900
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 source tools/display.sh
 source tools/wine-env.sh
 trap 'wineserver -k 2>/dev/null || true; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-ctest --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs" --timeout 300
