@@ -138,6 +138,25 @@ TEST(StrictHost, EveryKeptRegisterAndControlWordIsChecked) {
   }
 }
 
+// A live frame source giving a frame of the wrong size is the caller's
+// fault: the run ends naming it, before the plug-in sees the bytes.
+TEST(StrictHost, LiveFrameOfTheWrongSizeEndsTheRun) {
+  auto run = [] {
+    PluginDll dll;
+    if (!load_plugin(dll, PROBE_AUO, "GetOutputPluginTable")) exit(could_not_load);
+    OutputJob job;
+    job.w = 4, job.h = 2, job.n = 2;
+    job.savefile = "/tmp/probe.out";
+    job.frame_source = [](int, DWORD, std::vector<uint8_t>& out) {
+      out.assign(5, 0);
+      return true;
+    };
+    run_output_job(dll, job);
+    exit(ran_clean);
+  };
+  EXPECT_EXIT(run(), ExitedWithCode(host_fatal_exit_code), "FATAL: frame_source: gave 5 bytes for frame 0, a frame is 24");
+}
+
 // A fault of the test's own code, with no plug-in call running, must end
 // the run with a report too: Wine's debugger would stall it instead.
 TEST(StrictHost, FaultOutsideAPluginCallEndsTheRunLoudly) {
