@@ -15,6 +15,8 @@
 #include "commands.h"
 #include "console.h"
 #include "filter_host.h"
+#include "guarded_buffer.h"
+#include "host_failure.h"
 #include "host_files.h"
 #include "plugin_loading.h"
 
@@ -33,8 +35,13 @@ struct Chain {
   bool timed = false;                            // --timing: the calls are timed
   std::vector<bool> initialised;
   Progress progress;
+  // The block as the chain sees it, handed down it in place (as the editor
+  // hands one buffer through its filters): copied in once and out once a
+  // block, and always ending at its guard page.
+  GuardedBuffer block;
 
   ~Chain() {
+    guarded_free(block);
     for (size_t i = 0; i < objects.size(); ++i) {
       if (initialised[i]) filter_shutdown(*objects[i]);  // WM_FILTER_EXIT, then func_exit
       destroy_filter_object(*objects[i]);
@@ -56,17 +63,22 @@ const PluginDll* dll_for(Chain& c, const std::string& path, std::string& error) 
 bool block_through_chain(void* ctx, int16_t* samples, uint32_t n, int ch, int frame, int frame_n) {
   Chain& c = *static_cast<Chain*>(ctx);
   if (interrupted()) return false;
+  size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(ch) * sizeof(int16_t);
+  if (!guarded_refit(c.block, bytes)) host_fatal("audio block longer than the plan's longest");
+  memcpy(c.block.data, samples, bytes);
   for (size_t i = 0; i < c.objects.size(); ++i) {
     // Two clock reads a call (a system call each under Wine) came to about
     // 0.07 s of an hour's run through three objects: only --timing pays.
     LARGE_INTEGER a, b;
     if (c.timed) QueryPerformanceCounter(&a);
-    if (!filter_proc_audio(*c.objects[i], samples, static_cast<int>(n), ch, frame, frame_n)) ++c.false_blocks[i];
+    if (!filter_proc_audio_in_place(*c.objects[i], c.block, static_cast<int>(n), ch, frame, frame_n))
+      ++c.false_blocks[i];
     if (c.timed) {
       QueryPerformanceCounter(&b);
       c.ticks[i] += b.QuadPart - a.QuadPart;
     }
   }
+  memcpy(samples, c.block.data, bytes);
   progress_update(c.progress, frame + 1);
   return true;
 }
@@ -135,9 +147,10 @@ bool save_record(FilterObject& obj, const FilterSpec& spec, std::string& error) 
 }
 
 // Where the run's time went on the main thread: each object's calls (the
-// test host's hand-over of the block included) and the rest, which is
-// cutting blocks and waiting for the file thread's reads and writes
-// (run_blocks) when they are slower than the chain.
+// test host's checked call and FILTER_PROC_INFO included) and the rest,
+// which is cutting blocks, copying each into and out of the guarded block,
+// and waiting for the file thread's reads and writes (run_blocks) when they
+// are slower than the chain.
 void print_timing(const Chain& c, const CommandLine& cl, int64_t run_ticks) {
   LARGE_INTEGER f;
   QueryPerformanceFrequency(&f);
@@ -197,6 +210,8 @@ int run_audio(const CommandLine& cl) {
     if (!apply_settings(o, spec, error)) return fail(error);
   }
 
+  if (!guarded_alloc(chain.block, static_cast<size_t>(plan.max_block) * reader.format.channels * 2, "audio block"))
+    return fail("out of memory for the audio block");
   OutputFile out;
   if (!begin_output(out, cl.out, error)) return fail(error);
   chain.timed = cl.timing;

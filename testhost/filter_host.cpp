@@ -119,33 +119,53 @@ BOOL filter_update(FilterObject& obj, int status) {
   return fp->func_update ? plugin_call_as("func_update", fp->func_update, fp, status) : FALSE;
 }
 
-// The block and the FILTER_PROC_INFO are copied into the object's kept
-// guarded buffers, and the samples copied back after the call. A block
-// longer than the block buffer's pages hold replaces it with one its size.
-BOOL filter_proc_audio(FilterObject& obj, int16_t* audio, int n, int ch, int frame, int frame_n) {
-  FILTER* fp = obj.fp();
-  if (!fp->func_proc) return FALSE;
-  size_t bytes = n > 0 && ch > 0 ? static_cast<size_t>(n) * static_cast<size_t>(ch) * sizeof(int16_t) : 0;
-  GuardedBuffer& block = obj.audio_block;
-  if (!guarded_refit(block, bytes)) {
-    guarded_free(block);
-    if (!guarded_alloc(block, bytes, "audio block")) host_fatal("filter_proc_audio: out of memory for the guarded audio block");
-  }
+namespace {
+
+// func_proc on bytes of samples at audiop (null for no samples), with the
+// object's kept FILTER_PROC_INFO.
+BOOL call_proc(FilterObject& obj, int16_t* audiop, int n, int ch, int frame, int frame_n) {
   if (!obj.proc_info.base && !guarded_alloc(obj.proc_info, sizeof(FILTER_PROC_INFO), "FILTER_PROC_INFO"))
     host_fatal("filter_proc_audio: out of memory for the guarded FILTER_PROC_INFO");
-  uint8_t* at = block.data;  // bytes long, just before the guard page
-  if (audio && bytes) memcpy(at, audio, bytes);
   auto* fpi = reinterpret_cast<FILTER_PROC_INFO*>(obj.proc_info.data);
   memset(fpi, 0, sizeof *fpi);
-  fpi->audiop = audio ? reinterpret_cast<short*>(at) : nullptr;
+  fpi->audiop = audiop;
   fpi->audio_n = n;
   fpi->audio_ch = ch;
   fpi->frame = frame;
   fpi->frame_n = frame_n;
   fpi->editp = obj.editp;
-  BOOL r = plugin_call_as("func_proc", fp->func_proc, fp, fpi);
+  return plugin_call_as("func_proc", obj.fp()->func_proc, obj.fp(), fpi);
+}
+
+size_t block_bytes(int n, int ch) {
+  return n > 0 && ch > 0 ? static_cast<size_t>(n) * static_cast<size_t>(ch) * sizeof(int16_t) : 0;
+}
+
+}  // namespace
+
+// The block is copied into the object's kept guarded buffer, and the
+// samples copied back after the call. A block longer than the buffer's
+// pages hold replaces it with one its size.
+BOOL filter_proc_audio(FilterObject& obj, int16_t* audio, int n, int ch, int frame, int frame_n) {
+  if (!obj.fp()->func_proc) return FALSE;
+  size_t bytes = block_bytes(n, ch);
+  GuardedBuffer& block = obj.audio_block;
+  if (!guarded_refit(block, bytes)) {
+    guarded_free(block);
+    if (!guarded_alloc(block, bytes, "audio block")) host_fatal("filter_proc_audio: out of memory for the guarded audio block");
+  }
+  uint8_t* at = block.data;  // bytes long, just before the guard page
+  if (audio && bytes) memcpy(at, audio, bytes);
+  BOOL r = call_proc(obj, audio ? reinterpret_cast<int16_t*>(at) : nullptr, n, ch, frame, frame_n);
   if (audio && bytes) memcpy(audio, at, bytes);
   return r;
+}
+
+BOOL filter_proc_audio_in_place(FilterObject& obj, GuardedBuffer& block, int n, int ch, int frame, int frame_n) {
+  if (!obj.fp()->func_proc) return FALSE;
+  if (!block.base || block.poisoned || block.size != block_bytes(n, ch))
+    host_fatal("filter_proc_audio_in_place: the block buffer does not hold exactly this block");
+  return call_proc(obj, reinterpret_cast<int16_t*>(block.data), n, ch, frame, frame_n);
 }
 
 BOOL filter_send_message(FilterObject& obj, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -90,6 +90,13 @@ BOOL filter_update(FilterObject& obj, int status);
 // object's kept buffer, ending at its guard page whatever the block's size.
 BOOL filter_proc_audio(FilterObject& obj, int16_t* audio, int n, int ch, int frame, int frame_n = 0);
 
+// The same on the caller's own guarded buffer, in place, with no copies:
+// block must hold exactly the n frames of ch samples (guarded_alloc or
+// guarded_refit to n * ch * 2 bytes), so the guard page follows the last
+// sample. For a host that hands one buffer down a chain of objects, as the
+// editor does: the block is copied in once and out once, not at every object.
+BOOL filter_proc_audio_in_place(FilterObject& obj, GuardedBuffer& block, int n, int ch, int frame, int frame_n = 0);
+
 // Sends a message to the settings window; its window procedure hands it to
 // func_WndProc as the editor does. Returns what func_WndProc answered.
 BOOL filter_send_message(FilterObject& obj, UINT message, WPARAM wparam, LPARAM lparam);

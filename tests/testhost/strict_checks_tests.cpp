@@ -74,6 +74,20 @@ void run_output_live(const char* path) {
   exit(ran_clean);
 }
 
+// The same on a buffer of the caller's, handed over in place.
+void run_filter_in_place_shorter_after_longer(const char* path) {
+  PluginDll dll;
+  FilterObject obj;
+  if (!load_plugin(dll, path, "GetFilterTable") || !create_filter_object(obj, dll)) exit(could_not_load);
+  filter_init(obj);
+  GuardedBuffer block;
+  if (!guarded_alloc(block, 8 * 2 * 2, "audio block")) exit(could_not_load);
+  filter_proc_audio_in_place(obj, block, 8, 2, 0);
+  guarded_refit(block, 3 * 2 * 2);
+  filter_proc_audio_in_place(obj, block, 3, 2, 1);
+  exit(ran_clean);
+}
+
 struct Probe {
   const char* name;
   void (*run)(const char*);
@@ -96,6 +110,11 @@ const Probe probes[] = {
      host_fatal_exit_code,
      "FATAL: func_proc: access violation, write to \\S+ by code at \\S+: 0 bytes past the end of the audio "
      "block \\S12 bytes\\S"},
+    {"write past a shorter block in place", run_filter_in_place_shorter_after_longer, PROBE_OVERRUN,
+     host_fatal_exit_code,
+     "FATAL: func_proc: access violation, write to \\S+ by code at \\S+: 0 bytes past the end of the audio "
+     "block \\S12 bytes\\S"},
+    {"well built filter in place", run_filter_in_place_shorter_after_longer, PROBE_AUF, ran_clean, ""},
     {"stale frame", run_output, PROBE_STALE_FRAME, host_fatal_exit_code,
      "FATAL: func_output: access violation, read of \\S+ by code at \\S+: the frame the host handed out "
      "earlier is no longer valid"},
@@ -136,6 +155,23 @@ TEST(StrictHost, EveryKeptRegisterAndControlWordIsChecked) {
     };
     EXPECT_EXIT(run(), ExitedWithCode(host_fatal_exit_code), c.message);
   }
+}
+
+// A caller's block buffer that does not hold exactly the block would put
+// the guard somewhere else: the run ends before the plug-in is called.
+TEST(StrictHost, InPlaceBlockOfAnotherSizeEndsTheRun) {
+  auto run = [] {
+    PluginDll dll;
+    FilterObject obj;
+    GuardedBuffer block;
+    if (!load_plugin(dll, PROBE_AUF, "GetFilterTable") || !create_filter_object(obj, dll) ||
+        !guarded_alloc(block, 16, "audio block"))
+      exit(could_not_load);
+    filter_proc_audio_in_place(obj, block, 3, 2, 0);
+    exit(ran_clean);
+  };
+  EXPECT_EXIT(run(), ExitedWithCode(host_fatal_exit_code),
+              "FATAL: filter_proc_audio_in_place: the block buffer does not hold exactly this block");
 }
 
 // A live frame source giving a frame of the wrong size is the caller's

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "filter_host.h"
+#include "guarded_buffer.h"
 #include "output_host.h"
 
 namespace {
@@ -153,6 +154,37 @@ TEST_F(FilterHost, KeptBlockBufferFitsEveryBlockSizeInTurn) {
   }
   // One reservation, grown once (to the 5000-frame block), kept since.
   EXPECT_GE(obj.audio_block.span, size_t{5000 * 2 * 2});
+}
+
+// One guarded buffer of the caller's handed down a chain of two objects, in
+// place, refitted to each block: each object sees the block end at the
+// guard page, and the second gets what the first left (negated twice: the
+// input again).
+TEST_F(FilterHost, OneGuardedBlockGoesDownAChainInPlace) {
+  FilterObject second;
+  ASSERT_TRUE(create_filter_object(second, dll));
+  ASSERT_TRUE(filter_init(second));
+  GuardedBuffer block;
+  ASSERT_TRUE(guarded_alloc(block, 1470 * 2 * 2, "audio block"));
+  for (int n : {1470, 3, 1471, 0}) {
+    SCOPED_TRACE(n);
+    size_t bytes = static_cast<size_t>(n) * 2 * 2;
+    if (!guarded_refit(block, bytes)) {
+      guarded_free(block);
+      ASSERT_TRUE(guarded_alloc(block, bytes, "audio block"));
+    }
+    auto* s = reinterpret_cast<int16_t*>(block.data);
+    for (int i = 0; i < n * 2; ++i) s[i] = static_cast<int16_t>(i + 1);
+    ASSERT_TRUE(filter_proc_audio_in_place(obj, block, n, 2, 0));
+    EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[0], 1);
+    if (n) EXPECT_EQ(s[0], -1);
+    ASSERT_TRUE(filter_proc_audio_in_place(second, block, n, 2, 0));
+    EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[0], 1);
+    for (int i = 0; i < n * 2; ++i) ASSERT_EQ(s[i], i + 1) << i;
+  }
+  guarded_free(block);
+  filter_exit(second);
+  destroy_filter_object(second);
 }
 
 TEST_F(FilterHost, ProjectSaveAndLoadRoundTrip) {
