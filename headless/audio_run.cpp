@@ -1,8 +1,10 @@
-// The block loop, its reading and writing on a second thread: while the
-// caller's thread runs chunk k through the chain, the file thread reads
-// chunk k + 1 ahead and writes chunk k - 1 behind, so the file's time hides
-// behind the filters' instead of adding to it (short files: in turn). The chain (the filter DLLs)
-// is called on the caller's thread alone, as the editor calls it.
+// The block loop, its reading and writing on two threads of their own:
+// while the caller's thread runs chunk k through the chain, the reader
+// reads chunks ahead and the writer writes the chunks done behind, so the
+// file's time (mostly the system's, copying and placing pages) hides behind
+// the filters' instead of adding to it (short files: in turn, one thread).
+// The chain (the filter DLLs) is called on the caller's thread alone, as
+// the editor calls it.
 #include "audio_run.h"
 
 #include <condition_variable>
@@ -11,56 +13,57 @@
 
 namespace {
 
-// Chunk buffers in turn: one in the chain, one read ahead, one written behind.
-constexpr int SLOTS = 3;
+// Chunk buffers in turn: one in the chain, one being read, one being
+// written, one read ahead and waiting.
+constexpr int SLOTS = 4;
 
 struct Chunk {
   int first, end;   // blocks first .. end - 1
   uint32_t frames;  // their frames
 };
 
-// Shared between the two threads; every field under m.
+// Shared between the three threads; every field under m. Chunk k lives in
+// slot k % SLOTS from its read until its write: the reader takes a slot
+// only once the chunk before in it is written.
 struct Pipe {
   std::mutex m;
   std::condition_variable cv;
-  int read = 0;     // chunks read, by the file thread
+  int read = 0;     // chunks read, by the reader
   int done = 0;     // chunks through the chain, by the caller's thread
-  int written = 0;  // chunks written, by the file thread
+  int written = 0;  // chunks written, by the writer
   bool stop = false;          // the caller's thread gives up (a stop)
-  RunStatus failed = RUN_OK;  // the file thread's read or write failure
+  RunStatus failed = RUN_OK;  // the reader's or writer's failure
 };
 
-// The file thread: reads ahead while a slot is free, writes what the chain
-// has finished; the read the chain waits for goes first.
-void file_thread(Pipe& p, WavReader& r, const ByteSink& sink, const std::vector<Chunk>& chunks,
-                 std::vector<int16_t>* slot, int ch) {
-  int n = static_cast<int>(chunks.size());
-  std::unique_lock<std::mutex> lock(p.m);
-  for (;;) {
-    p.cv.wait(lock, [&] {
-      bool can_read = p.read < n && p.read - p.written < SLOTS;
-      return p.stop || p.written == n || p.written < p.done || can_read;
-    });
-    if (p.stop || p.written == n) return;
-    bool can_read = p.read < n && p.read - p.written < SLOTS;
-    bool chain_waits = p.read == p.done;
-    if (can_read && (chain_waits || p.written == p.done)) {
-      int k = p.read;
-      lock.unlock();
-      bool ok = wav_read_frames(r, slot[k % SLOTS].data(), chunks[k].frames) == WAV_OK;
-      lock.lock();
-      if (!ok) p.failed = RUN_READ_FAILED;
-      else ++p.read;
-    } else {
-      int k = p.written;
-      lock.unlock();
-      bool ok = wav_write_frames(sink, slot[k % SLOTS].data(), chunks[k].frames, ch) == WAV_OK;
-      lock.lock();
-      if (!ok) p.failed = RUN_WRITE_FAILED;
-      else ++p.written;
+void reader(Pipe& p, WavReader& r, const std::vector<Chunk>& chunks, std::vector<int16_t>* slot) {
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    {
+      std::unique_lock<std::mutex> lock(p.m);
+      p.cv.wait(lock, [&] { return p.stop || p.failed != RUN_OK || static_cast<int>(k) - p.written < SLOTS; });
+      if (p.stop || p.failed != RUN_OK) return;
     }
+    bool ok = wav_read_frames(r, slot[k % SLOTS].data(), chunks[k].frames) == WAV_OK;
+    std::lock_guard<std::mutex> lock(p.m);
+    if (ok) ++p.read;
+    else p.failed = RUN_READ_FAILED;
     p.cv.notify_all();
-    if (p.failed != RUN_OK) return;
+    if (!ok) return;
+  }
+}
+
+void writer(Pipe& p, const ByteSink& sink, const std::vector<Chunk>& chunks, std::vector<int16_t>* slot, int ch) {
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    {
+      std::unique_lock<std::mutex> lock(p.m);
+      p.cv.wait(lock, [&] { return p.stop || p.failed != RUN_OK || p.done > static_cast<int>(k); });
+      if (p.stop || p.failed != RUN_OK) return;
+    }
+    bool ok = wav_write_frames(sink, slot[k % SLOTS].data(), chunks[k].frames, ch) == WAV_OK;
+    std::lock_guard<std::mutex> lock(p.m);
+    if (ok) ++p.written;
+    else p.failed = RUN_WRITE_FAILED;
+    p.cv.notify_all();
+    if (!ok) return;
   }
 }
 
@@ -117,7 +120,8 @@ RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, 
   for (std::vector<int16_t>& s : slots) s.resize(chunk_samples);
 
   Pipe p;
-  std::thread io(file_thread, std::ref(p), std::ref(r), std::cref(sink), std::cref(chunks), slots, ch);
+  std::thread in(reader, std::ref(p), std::ref(r), std::cref(chunks), slots);
+  std::thread out(writer, std::ref(p), std::cref(sink), std::cref(chunks), slots, ch);
   RunStatus status = RUN_OK;
   for (size_t k = 0; k < chunks.size() && status == RUN_OK; ++k) {
     {
@@ -131,7 +135,8 @@ RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, 
     else p.stop = true;
     p.cv.notify_all();
   }
-  io.join();
+  in.join();
+  out.join();
   if (status == RUN_OK) status = p.failed;
   buffer.swap(slots[0]);  // kept for the caller's next run
   return status;

@@ -24,14 +24,15 @@ enum RunStatus { RUN_OK, RUN_READ_FAILED, RUN_WRITE_FAILED, RUN_STOPPED };
 // into one buffer, handed to the chain one by one in place, and written
 // together, so a file costs a few hundred reads and writes, not one of each
 // a block, and no byte is copied through a stdio buffer on the way. The
-// reads and writes run on a thread of their own, a chunk ahead of the chain
-// and a chunk behind it, in three such buffers (a file of three chunks or
-// fewer is done in turn on the caller's thread).
+// reads and writes run on two threads of their own, ahead of the chain and
+// behind it, in four such buffers (a file of four chunks or fewer is done
+// in turn on the caller's thread).
 enum : size_t { RUN_CHUNK_BYTES = size_t{1} << 20 };
 
 // Writes the WAV header for r's frames and then every block of plan
 // (made for r's rate and frame count), chunk_bytes of blocks at a time (at
-// least one block). buffer is the caller's, grown once. r and sink are
-// used from the file thread during the call (never at once from two).
+// least one block). buffer is the caller's, grown once. r is read from
+// the reader thread and sink written from the writer thread during the call
+// (each from one thread only).
 RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, const BlockHandler& h,
                      std::vector<int16_t>& buffer, size_t chunk_bytes = RUN_CHUNK_BYTES);

@@ -83,12 +83,17 @@ struct FailingSink {
 };
 bool fail_after(void* ctx, const uint8_t*, size_t) { return static_cast<FailingSink*>(ctx)->writes_left-- > 0; }
 
-// A stop, a file cut short and a failed write each end the run with their
-// own status, whether the file goes in one chunk or in many (then reads and
-// writes are in flight on the file thread when it happens), and never hang.
-TEST(AudioRun, StopShortFileAndWriteFailureEndTheRunWhateverTheChunk) {
+// The whole run, a stop, a file cut short and a failed write, whether the
+// file goes in one chunk or in many (then reads and writes are in flight on
+// the reader and writer threads): the same bytes out, or the run ends with
+// its own status, and never hangs.
+TEST(AudioRun, RunStopShortFileAndWriteFailureWhateverTheChunk) {
   std::vector<int16_t> in(3000);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<int16_t>(i * 7 - 10000);
   auto file = WavBytes().riff().fmt(1, 3000).data(in).done();
+  std::vector<int16_t> negated(in.size());
+  for (size_t i = 0; i < in.size(); ++i) negated[i] = static_cast<int16_t>(~in[i]);
+  const auto want_out = WavBytes().riff().fmt(1, 3000).data(negated).done();
   for (size_t chunk : {size_t{1}, size_t{450}, size_t{RUN_CHUNK_BYTES}}) {  // 100-frame blocks of 200 bytes
     SCOPED_TRACE(chunk);
     BlockPlan plan;
@@ -97,6 +102,13 @@ TEST(AudioRun, StopShortFileAndWriteFailureEndTheRunWhateverTheChunk) {
     std::vector<int16_t> buffer;
     MemoryCursor c{file.data(), file.size(), 0};
     WavReader r;
+    ASSERT_EQ(wav_open(r, memory_source(c)), WAV_OK);
+    Seen whole;
+    ASSERT_EQ(run_blocks(r, ByteSink{append, &out}, plan, BlockHandler{negate, &whole}, buffer, chunk), RUN_OK);
+    EXPECT_EQ(out, want_out);
+    EXPECT_EQ(whole.frames.size(), 30u);
+    for (size_t i = 0; i < whole.frames.size(); ++i) EXPECT_EQ(whole.frames[i], static_cast<int>(i));
+    c = MemoryCursor{file.data(), file.size(), 0};
     ASSERT_EQ(wav_open(r, memory_source(c)), WAV_OK);
     Seen seen;
     seen.stop_at = 5;
