@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every deliverable into dist/ and checks that each one loads the way
 # the editor loads it: filters and output plug-ins through the test host,
-# the Lua module through lua.exe's require.
+# the Lua module through lua.exe's require. Then runs the demo and packs the
+# release archive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -26,4 +27,8 @@ for f in dist/*.dll; do
     echo "DOES NOT LOAD: $f"; fail=1
   fi
 done
-exit $fail
+[ $fail = 0 ] || exit $fail
+
+# The demo on generated media (dist/demo/), then the release archive.
+tools/demo.sh
+tools/release.sh
