@@ -8,8 +8,11 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows
+# The display first: Wine's desktop, started with the first Wine program,
+# keeps the display it found, and the demo makes real windows.
+source tools/display.sh
 source tools/wine-env.sh
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'wineserver -k 2>/dev/null || true; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
 host=build/windows/testhost/testhost.exe
 fail=0
