@@ -85,28 +85,28 @@ bool block_through_chain(void* ctx, int16_t* samples, uint32_t n, int ch, int fr
 
 // Track and check values, in range as the editor keeps them, each followed
 // by the func_update the editor sends when the user moves that control.
-bool apply_settings(FilterObject& obj, const FilterSpec& spec, std::string& error) {
+bool apply_settings(FilterObject& obj, const FilterOptions& opts, std::string& error) {
   const FILTER* fp = obj.fp();
-  for (const IndexValue& t : spec.tracks) {
+  for (const IndexValue& t : opts.tracks) {
     if (t.index >= fp->track_n) {
-      error = spec.path + ": --track " + std::to_string(t.index) + ": it has " + std::to_string(fp->track_n) + " track bars";
+      error = opts.path + ": --track " + std::to_string(t.index) + ": it has " + std::to_string(fp->track_n) + " track bars";
       return false;
     }
     if (t.value < fp->track_s[t.index] || t.value > fp->track_e[t.index]) {
-      error = spec.path + ": --track " + std::to_string(t.index) + "=" + std::to_string(t.value) + ": outside " +
+      error = opts.path + ": --track " + std::to_string(t.index) + "=" + std::to_string(t.value) + ": outside " +
               std::to_string(fp->track_s[t.index]) + ".." + std::to_string(fp->track_e[t.index]);
       return false;
     }
     obj.track[t.index] = t.value;
     filter_update(obj, FILTER_UPDATE_STATUS_TRACK + t.index);
   }
-  for (const IndexValue& k : spec.checks) {
+  for (const IndexValue& k : opts.checks) {
     if (k.index >= fp->check_n) {
-      error = spec.path + ": --check " + std::to_string(k.index) + ": it has " + std::to_string(fp->check_n) + " check boxes";
+      error = opts.path + ": --check " + std::to_string(k.index) + ": it has " + std::to_string(fp->check_n) + " check boxes";
       return false;
     }
     if (k.value != 0 && k.value != 1) {
-      error = spec.path + ": --check " + std::to_string(k.index) + "=" + std::to_string(k.value) + ": a check box is 0 or 1";
+      error = opts.path + ": --check " + std::to_string(k.index) + "=" + std::to_string(k.value) + ": a check box is 0 or 1";
       return false;
     }
     obj.check[k.index] = k.value;
@@ -117,33 +117,33 @@ bool apply_settings(FilterObject& obj, const FilterSpec& spec, std::string& erro
 
 // The record must be as long as the one the filter saves now: a record of
 // another plug-in or another version is refused before the filter sees it.
-bool load_record(FilterObject& obj, const FilterSpec& spec, std::string& error) {
+bool load_record(FilterObject& obj, const FilterOptions& opts, std::string& error) {
   std::vector<uint8_t> rec;
-  if (!read_whole_file(spec.project_in, rec, error)) return false;
+  if (!read_whole_file(opts.project_in, rec, error)) return false;
   if (!obj.fp()->func_project_load) {
-    error = spec.path + ": keeps no project record, so --project-in cannot be used";
+    error = opts.path + ": keeps no project record, so --project-in cannot be used";
     return false;
   }
   ProjectBytes now = filter_project_save(obj);
   if (now.ok && now.data.size() != rec.size()) {
-    error = spec.project_in + ": " + std::to_string(rec.size()) + " bytes, but " + spec.path + "'s record is " +
+    error = opts.project_in + ": " + std::to_string(rec.size()) + " bytes, but " + opts.path + "'s record is " +
             std::to_string(now.data.size()) + " bytes";
     return false;
   }
   if (!filter_project_load(obj, rec)) {
-    error = spec.project_in + ": " + spec.path + " refused this record";
+    error = opts.project_in + ": " + opts.path + " refused this record";
     return false;
   }
   return true;
 }
 
-bool save_record(FilterObject& obj, const FilterSpec& spec, std::string& error) {
+bool save_record(FilterObject& obj, const FilterOptions& opts, std::string& error) {
   ProjectBytes rec = filter_project_save(obj);
   if (!rec.ok) {
-    error = spec.path + ": gave no project record for --project-out";
+    error = opts.path + ": gave no project record for --project-out";
     return false;
   }
-  return write_whole_file(spec.project_out, rec.data, error);
+  return write_whole_file(opts.project_out, rec.data, error);
 }
 
 // Where the run's time went on the main thread: each object's calls (the
@@ -171,8 +171,8 @@ int run_audio(const CommandLine& cl) {
   Chain chain;
   // Every DLL is checked before any file is read or written.
   std::vector<const PluginDll*> dlls;
-  for (const FilterSpec& spec : cl.filters) {
-    const PluginDll* d = dll_for(chain, spec.path, error);
+  for (const FilterOptions& opts : cl.filters) {
+    const PluginDll* d = dll_for(chain, opts.path, error);
     if (!d) return fail(error);
     dlls.push_back(d);
   }
@@ -194,20 +194,20 @@ int run_audio(const CommandLine& cl) {
   HostScript& script = host_script;
   script.audio_rate = static_cast<int>(reader.format.rate);
   for (size_t i = 0; i < cl.filters.size(); ++i) {
-    const FilterSpec& spec = cl.filters[i];
+    const FilterOptions& opts = cl.filters[i];
     auto obj = std::make_unique<FilterObject>();
-    if (!create_filter_object(*obj, *dlls[i])) return fail(spec.path + ": cannot make a filter object (no window?)");
+    if (!create_filter_object(*obj, *dlls[i])) return fail(opts.path + ": cannot make a filter object (no window?)");
     chain.objects.push_back(std::move(obj));
     chain.false_blocks.push_back(0);
     chain.ticks.push_back(0);
     chain.initialised.push_back(false);
     FilterObject& o = *chain.objects.back();
     // func_init is optional; one that answers FALSE refuses to run.
-    if (!filter_init(o) && o.fp()->func_init) return fail(spec.path + ": func_init failed");
+    if (!filter_init(o) && o.fp()->func_init) return fail(opts.path + ": func_init failed");
     chain.initialised.back() = true;
     filter_send_message(o, WM_FILTER_INIT, 0, 0);
-    if (!spec.project_in.empty() && !load_record(o, spec, error)) return fail(error);
-    if (!apply_settings(o, spec, error)) return fail(error);
+    if (!opts.project_in.empty() && !load_record(o, opts, error)) return fail(error);
+    if (!apply_settings(o, opts, error)) return fail(error);
   }
 
   if (!guarded_alloc(chain.block, static_cast<size_t>(plan.max_block) * reader.format.channels * 2, "audio block"))
@@ -229,10 +229,10 @@ int run_audio(const CommandLine& cl) {
     case RUN_WRITE_FAILED: return fail(cl.out + ": write error (disk full?)");
     case RUN_STOPPED: return fail("interrupted; " + cl.out + " not written");
   }
-  for (const auto& spec : cl.filters)
-    if (!spec.project_out.empty()) {
-      size_t i = &spec - cl.filters.data();
-      if (!save_record(*chain.objects[i], spec, error)) return fail(error);
+  for (const auto& opts : cl.filters)
+    if (!opts.project_out.empty()) {
+      size_t i = &opts - cl.filters.data();
+      if (!save_record(*chain.objects[i], opts, error)) return fail(error);
     }
   in_closer.reset();  // --out may name the input itself: no open handle on it at the rename
   if (!commit_output(out, error)) return fail(error);

@@ -119,7 +119,7 @@ bool parse_audio(Parser& p) {
   bool fps_seen = false;
   for (; p.at < p.args.size(); ++p.at) {
     const std::string& a = p.args[p.at];
-    FilterSpec* f = cl.filters.empty() ? nullptr : &cl.filters.back();
+    FilterOptions* f = cl.filters.empty() ? nullptr : &cl.filters.back();
     if (a == "--in") {
       if (!p.value(a, cl.in)) return false;
     } else if (a == "--out") {

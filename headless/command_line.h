@@ -15,7 +15,7 @@ struct IndexValue {
 };
 
 // One filter object of an audio chain: every option after its --filter.
-struct FilterSpec {
+struct FilterOptions {
   std::string path;
   std::vector<IndexValue> tracks, checks;
   std::string project_in, project_out;
@@ -31,7 +31,7 @@ struct CommandLine {
   std::string plugin;             // info's FILE, output's and config's --plugin
   // audio
   std::string in, out;            // also config's --out, lua's --image/--out as image, out
-  std::vector<FilterSpec> filters;
+  std::vector<FilterOptions> filters;
   // output
   std::string save, frames_dir, config;
   int pattern_frames = 0, pattern_w = 640, pattern_h = 360;  // --test-pattern N[xWxH]
