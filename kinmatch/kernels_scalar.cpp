@@ -83,15 +83,11 @@ ColorSums measure_rect_span_scalar(const uint32_t* first, int32_t row_stride,
                                    int32_t columns, int32_t rows) {
   ColorSums sums = {0, 0, 0, 0};
   for (int32_t y = 0; y < rows; ++y) {
-    const uint32_t* row = first + static_cast<ptrdiff_t>(y) * row_stride;
-    for (int32_t x = 0; x < columns; ++x) {
-      const uint32_t word = row[x];
-      if ((word >> 24) == 0) continue;
-      sums.count += 1;
-      sums.red += (word >> 16) & 0xFF;
-      sums.green += (word >> 8) & 0xFF;
-      sums.blue += word & 0xFF;
-    }
+    const ColorSums row = measure_span_scalar(first + static_cast<ptrdiff_t>(y) * row_stride, columns);
+    sums.count += row.count;
+    sums.red += row.red;
+    sums.green += row.green;
+    sums.blue += row.blue;
   }
   return sums;
 }

@@ -158,7 +158,6 @@ TEST_F(Audio, HostCheckFailingMidRunEndsItWithExit3WhileTheFileThreadWorks) {
   EXPECT_FALSE(exists(out + ".part"));
 }
 
-#if defined(TONEBARROW_AUF) && defined(EXAMPLE_EFFECT_DLL)
 // The effect host with the bundled effect, its record naming the effect's
 // path (784 bytes, path first). The effect at its defaults (0 dB, centre)
 // gives the sound back sample for sample, and the record saved after the
@@ -187,7 +186,6 @@ TEST_F(Audio, EffectHostWithTheExampleEffectAndThePatchBayAroundIt) {
   ASSERT_EQ(r.code, 0u) << r.err;
   EXPECT_EQ(samples_of(out), input);
 }
-#endif
 
 TEST_F(Audio, FailedRunLeavesAnOlderOutputAsItWas) {
   ASSERT_TRUE(write_bytes(out, {'o', 'l', 'd'}));

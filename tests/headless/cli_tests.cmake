@@ -20,18 +20,11 @@ target_compile_definitions(plughost_cli_tests PRIVATE
   SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
 add_dependencies(plughost_cli_tests plughost probe_filter probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output bad_service_filter Kinmatch_Module)
 
-# The real output plug-in's dialog, once it is in the tree.
-if(TARGET stillwick)
-  target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FILE:stillwick>")
-  add_dependencies(plughost_cli_tests stillwick)
-endif()
-
-# The effect host with the bundled example effect, once both are in the tree.
-if(TARGET tonebarrow AND TARGET gain_pan)
-  target_compile_definitions(plughost_cli_tests PRIVATE TONEBARROW_AUF="$<TARGET_FILE:tonebarrow>"
-    EXAMPLE_EFFECT_DLL="$<TARGET_FILE:gain_pan>")
-  add_dependencies(plughost_cli_tests tonebarrow gain_pan)
-endif()
+# The real output plug-in's dialog, and the effect host with the bundled
+# example effect.
+target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FILE:stillwick>"
+  TONEBARROW_AUF="$<TARGET_FILE:tonebarrow>" EXAMPLE_EFFECT_DLL="$<TARGET_FILE:gain_pan>")
+add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan)
 
 foreach(suite Audio Output Lua Info)
   string(TOLOWER ${suite} name)

@@ -196,7 +196,6 @@ TEST_F(Output, ConfigSavesTheOutputPlugInsRecordAfterItsDialog) {
                  {dir + "/no/dir/r"});
 }
 
-#ifdef STILLWICK_AUO
 
 // The real output plug-in's modal settings dialog, driven as a user would:
 // the right-half box ticked, the text changed, OK; the record holds both.
@@ -223,7 +222,6 @@ TEST_F(Output, ConfigDrivesStillwicksDialogAndSavesItsRecord) {
   memcpy(&alpha, b.data() + 256, 4);
   EXPECT_EQ(alpha, 1);
 }
-#endif
 
 // The filter's window as the editor draws it (a scroll bar per track, a
 // check box or push button per check), driven from outside as a user

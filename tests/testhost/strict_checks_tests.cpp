@@ -43,15 +43,20 @@ void run_filter_shorter_after_longer(const char* path) {
   exit(ran_clean);
 }
 
-// A job of two 4 x 2 frames.
-void run_output(const char* path) {
-  PluginDll dll;
-  if (!load_plugin(dll, path, "GetOutputPluginTable")) exit(could_not_load);
+// A job of two 4 x 2 frames, their pixels not yet given.
+OutputJob two_small_frames() {
   OutputJob job;
   job.w = 4;
   job.h = 2;
   job.n = 2;
   job.savefile = "/tmp/probe.out";
+  return job;
+}
+
+void run_output(const char* path) {
+  PluginDll dll;
+  if (!load_plugin(dll, path, "GetOutputPluginTable")) exit(could_not_load);
+  OutputJob job = two_small_frames();
   job.frames.assign(2, std::vector<uint8_t>(static_cast<size_t>(host_frame_stride(4)) * 2, 9));
   run_output_job(dll, job);
   exit(ran_clean);
@@ -61,11 +66,7 @@ void run_output(const char* path) {
 void run_output_live(const char* path) {
   PluginDll dll;
   if (!load_plugin(dll, path, "GetOutputPluginTable")) exit(could_not_load);
-  OutputJob job;
-  job.w = 4;
-  job.h = 2;
-  job.n = 2;
-  job.savefile = "/tmp/probe.out";
+  OutputJob job = two_small_frames();
   job.frame_source = [](int, DWORD, std::vector<uint8_t>& out) {
     out.assign(static_cast<size_t>(host_frame_stride(4)) * 2, 9);
     return true;

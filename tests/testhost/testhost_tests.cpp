@@ -177,7 +177,9 @@ TEST_F(FilterHost, OneGuardedBlockGoesDownAChainInPlace) {
     for (int i = 0; i < n * 2; ++i) s[i] = static_cast<int16_t>(i + 1);
     ASSERT_TRUE(filter_proc_audio_in_place(obj, block, n, 2, 0));
     EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[0], 1);
-    if (n) EXPECT_EQ(s[0], -1);
+    if (n) {
+      EXPECT_EQ(s[0], -1);
+    }
     ASSERT_TRUE(filter_proc_audio_in_place(second, block, n, 2, 0));
     EXPECT_EQ(probe_var<int>(dll, "probe_guarded")[0], 1);
     for (int i = 0; i < n * 2; ++i) ASSERT_EQ(s[i], i + 1) << i;
