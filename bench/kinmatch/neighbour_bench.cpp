@@ -1,17 +1,22 @@
-// Which neighbours slow a thread's block down. One thread of a team of all
-// threads times its static block of a natural 1080p frame while every other
-// thread runs one kind of load, turn by turn so that each thread is timed
-// beside each load in the same minutes:
-//   idle               the others wait at the barrier (the baseline);
-//   divide, registers  independent double divisions, no memory at all;
-//   mul-add, registers independent multiply and add chains, no memory;
-//   integer, registers scalar integer chains, as a compiler's work is;
-//   writing kernel     the module's kernel on their own blocks (memory too).
-// The timed block runs the writing kernel or one of the machine references
-// (machine_reference.h). If a load that touches no memory slows the timed
-// block as much as the writing kernel beside it does, the loss is in what
-// the processors share, not in the kernel's loads, stores or its blocks.
+// What this machine gives a thread of the writing pass beside the others,
+// measured three ways on a natural 1080p frame split as the pass splits it:
+// 1. Neighbours: one thread of a team of all threads times its block while
+//    every other thread runs one kind of load, turn by turn, so each thread
+//    is timed beside each load in the same minutes:
+//      idle               the others wait at the barrier (the baseline);
+//      divide, registers  independent double divisions, no memory at all;
+//      mul-add, registers independent multiply and add chains, no memory;
+//      integer, registers scalar integer chains, as a compiler's work is;
+//      writing kernel     the module's kernel on their own blocks.
+//    If a load that touches no memory slows the timed block as much as the
+//    writing kernel beside it does, the loss is in what the processors
+//    share, not in the kernel's loads, stores or blocks.
+// 2. Each processor alone, a thread pinned to it: an equal static split
+//    waits for the slowest, so slowest / fastest bounds its scaling.
+// The timed blocks run the writing kernel or the machine references
+// (machine_reference.h).
 // Usage: kinmatch_neighbours [turns]   (default 8 turns of every pairing)
+// Linux only (threads pinned with pthread_setaffinity_np).
 #include <immintrin.h>
 #include <pthread.h>
 #include <sched.h>
@@ -153,39 +158,6 @@ void one_turn(const std::vector<uint32_t>& src, std::vector<uint32_t>& work, Spa
   }
 }
 
-// Scaling of fixed work with nothing but the work itself: every thread runs
-// the same amount once alone (the others idle) and then all at once; best
-// of `turns`. For the register loads no memory is touched at all.
-struct Scaling {
-  double alone, together;  // seconds: worst thread alone, whole region together
-};
-
-template <class Work>
-Scaling scaling_of(Work work, int threads, int turns) {
-  Scaling s = {1e9, 1e9};
-  for (int turn = 0; turn < turns; ++turn) {
-    double worst_alone = 0;
-    for (int t = 0; t < threads; ++t) {
-      const double t0 = omp_get_wtime();
-      work(t);
-      worst_alone = std::max(worst_alone, omp_get_wtime() - t0);
-    }
-    s.alone = std::min(s.alone, worst_alone);
-    double together = 0;
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp barrier
-      const double t0 = omp_get_wtime();
-      work(omp_get_thread_num());
-#pragma omp barrier
-#pragma omp master
-      together = omp_get_wtime() - t0;
-    }
-    s.together = std::min(s.together, together);
-  }
-  return s;
-}
-
 // Each processor's speed by itself: one thread pinned to each processor in
 // turn runs a load with every other processor idle. Loops that wait on the
 // divider run alike everywhere; loops that keep the ports busy do not, when
@@ -240,30 +212,12 @@ int main(int argc, char** argv) {
     }
     printf("\n");
   }
-  printf("\nFixed work on every thread, all together, as a fraction of linear (the\n"
-         "worst thread alone / the whole region, best of %d):\n", turns);
   const int32_t n = static_cast<int32_t>(src.size());
-  const Scaling kinds[] = {
-      scaling_of([](int) { divide_registers(70); }, threads, turns),
-      scaling_of([](int) { multiply_add_registers(60); }, threads, turns),
-      scaling_of([](int) { integer_registers(60); }, threads, turns),
-      scaling_of([&](int t) {
-        const IterationBlock b = static_block(n, t, threads);
-        kernel_span(work.data() + b.begin, b.end - b.begin);
-      }, threads, turns),
-      scaling_of([&](int t) {
-        const IterationBlock b = static_block(n, t, threads);
-        machine_reference::divide_span_avx2(work.data() + b.begin, b.end - b.begin);
-      }, threads, turns),
-  };
   const char* const kind_names[] = {"divide, registers", "mul-add, registers",
                                     "integer, registers", "writing kernel", "divide reference"};
-  for (int k = 0; k < 5; ++k)
-    printf("  %-20s %.2f ms alone, %.2f ms together: %.2f\n", kind_names[k], kinds[k].alone * 1e3,
-           kinds[k].together * 1e3, kinds[k].alone / kinds[k].together);
-
   printf("\nEach processor alone (a thread pinned to it, the others idle), ms, best of %d;\n"
-         "last, the slowest over the fastest:\n", turns);
+         "last, the slowest over the fastest, the most an equal split of such work could\n"
+         "reach of linear on these processors now (before fork and join):\n", turns);
   const int cpus = static_cast<int>(std::thread::hardware_concurrency());
   const IterationBlock b0 = static_block(n, 0, threads);
   std::vector<double> speed[5];
@@ -296,7 +250,7 @@ int main(int argc, char** argv) {
       printf(" %.2f", speed[k][cpu] * 1e3);
       lo = std::min(lo, speed[k][cpu]), hi = std::max(hi, speed[k][cpu]);
     }
-    printf("  %.2f\n", hi / lo);
+    printf("  %.2f (%.2f)\n", hi / lo, lo / hi);
   }
 
   printf("\nPer thread, ms beside idle threads / beside the writing kernel:\n");

@@ -14,6 +14,9 @@ filter=$(IFS='|'; echo "${sizes[*]}")
 
 cmake --build "$native" --target kinmatch_bench
 "$native/bench/kinmatch/kinmatch_bench" --benchmark_filter="/($filter)/" --benchmark_min_time=0.2
+# What the machine gives a thread beside others, and each processor alone.
+cmake --build "$native" --target kinmatch_neighbours
+"$native/bench/kinmatch/kinmatch_neighbours" 20
 
 cmake --build "$windows" --target kinmatch_bench_lua
 cd "$windows/bench/kinmatch/lua"
