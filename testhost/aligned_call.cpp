@@ -97,6 +97,7 @@ uint32_t call_stack4(const char* what, const void* fn, int argc, const uint32_t*
   for (uint32_t& s : c.seed) s = next_seed();
   call_checked(&c);
   check(c);
+  modal_watch_after_call();
   return c.eax;
 }
 

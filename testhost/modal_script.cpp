@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <deque>
+#include <iterator>
 #include <map>
 
 #include "aligned_call.h"
@@ -35,7 +36,7 @@ int actions_run = 0;
 std::vector<std::string> failures;
 UINT_PTR timer = 0;
 HHOOK cbt = nullptr;
-bool watching = true;
+volatile LONG watching = 1;  // read by the watcher thread too
 
 void fail(const std::string& what) {
   failures.push_back(what);
@@ -110,8 +111,107 @@ void check_overdue(DWORD now) {
   for (HWND h : lingering) DestroyWindow(h);  // ignored the close
 }
 
+// Windows of the plug-ins' own threads. A message box that a plug-in's
+// thread shows never runs inside the host thread's loops, and the host
+// thread may be blocked in the plug-in meanwhile, waiting for that thread.
+// So a watcher thread of the host's looks at all top-level windows of the
+// process: a visible one that a thread other than the host's made is
+// unexpected, whenever it appears. The watcher closes it at once and leaves
+// the failure for the host thread, which reports it at its next tick, when
+// the plug-in call ends, or in modal_finish.
+DWORD host_thread = 0;
+HANDLE watcher = nullptr, scan_now = nullptr;
+volatile LONG scans_done = 0;
+SRWLOCK remote_lock = SRWLOCK_INIT;
+std::vector<std::string> remote_failures;  // under remote_lock
+
+// Texts of another thread's window, without waiting on a thread that hangs.
+std::string remote_text(HWND h) {
+  char buf[512] = "";
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf),
+                           SMTO_ABORTIFHUNG | SMTO_BLOCK, 250, &got))
+    return "";
+  return std::string(buf, strnlen(buf, sizeof buf));
+}
+
+std::string describe_remote(HWND h) {
+  std::string s = "\"" + remote_text(h) + "\" (" + class_name(h) + ")";
+  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    std::string t = remote_text(c);
+    if (!t.empty()) s += " [" + t + "]";
+  }
+  return s;
+}
+
+BOOL CALLBACK other_thread_window(HWND h, LPARAM lp) {
+  DWORD pid = 0;
+  const DWORD tid = GetWindowThreadProcessId(h, &pid);
+  if (pid == GetCurrentProcessId() && tid != host_thread && IsWindowVisible(h) &&
+      !GetPropA(h, host_prop) && class_name(h) != "tooltips_class32")
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+  return TRUE;
+}
+
+// A message box ends on any button's command; other windows get WM_CLOSE.
+void close_remote(HWND h) {
+  if (class_name(h) == "#32770") PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
+  else PostMessageA(h, WM_CLOSE, 0, 0);
+}
+
+DWORD WINAPI watch_other_threads(void*) {
+  std::map<HWND, DWORD> closing;  // window -> when the watcher last closed it
+  for (;;) {
+    WaitForSingleObject(scan_now, 2 * tick_ms);
+    if (watching) {
+      std::vector<HWND> found;
+      EnumWindows(other_thread_window, reinterpret_cast<LPARAM>(&found));
+      const DWORD now = GetTickCount();
+      for (HWND h : found) {
+        auto seen = closing.find(h);
+        if (seen == closing.end()) {
+          char thread[64];
+          snprintf(thread, sizeof thread, " of thread %lu, not the host's",
+                   GetWindowThreadProcessId(h, nullptr));
+          const std::string what =
+              "unexpected window " + describe_remote(h) + thread + "; closed by the host";
+          AcquireSRWLockExclusive(&remote_lock);
+          remote_failures.push_back(what);
+          ReleaseSRWLockExclusive(&remote_lock);
+          closing[h] = now;
+          close_remote(h);
+        } else if (now - seen->second > force_ms) {  // ignored the first close
+          PostMessageA(h, WM_CLOSE, 0, 0);
+          seen->second = now;
+        }
+      }
+      for (auto it = closing.begin(); it != closing.end();)
+        it = IsWindow(it->first) ? std::next(it) : closing.erase(it);
+    }
+    InterlockedIncrement(&scans_done);
+  }
+}
+
+// One whole scan after this call began, so a window shown just before it
+// is in the report.
+void sync_with_watcher() {
+  if (!watcher) return;
+  const LONG before = scans_done;
+  SetEvent(scan_now);
+  for (int waited = 0; scans_done - before < 2 && waited < 500; waited += 5) Sleep(5);
+}
+
+void report_other_threads() {
+  std::vector<std::string> got;
+  AcquireSRWLockExclusive(&remote_lock);
+  got.swap(remote_failures);
+  ReleaseSRWLockExclusive(&remote_lock);
+  for (const std::string& what : got) fail(what);
+}
+
 // Runs inside whichever message loop is pumping on the host thread.
 void CALLBACK on_tick(HWND, UINT, UINT_PTR, DWORD) {
+  report_other_threads();
   if (!watching || !current_plugin_call()) return;  // no plug-in can be in a loop of its own
   DWORD now = GetTickCount();
   check_overdue(now);
@@ -146,12 +246,21 @@ HWND control(HWND dlg, int id, const char* what) {
 }  // namespace
 
 void modal_watch_arm() {
+  if (!watcher) {
+    host_thread = GetCurrentThreadId();
+    scan_now = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    watcher = CreateThread(nullptr, 0, watch_other_threads, nullptr, 0, nullptr);
+  }
   if (!cbt) cbt = SetWindowsHookExA(WH_CBT, on_cbt, nullptr, GetCurrentThreadId());
   if (!timer) timer = SetTimer(nullptr, 0, tick_ms, on_tick);
   if (!current_plugin_call()) call_epoch = made_count;  // an outermost call begins
 }
 
-void modal_watch_enable(bool on) { watching = on; }
+void modal_watch_after_call() {
+  if (GetCurrentThreadId() == host_thread) report_other_threads();
+}
+
+void modal_watch_enable(bool on) { InterlockedExchange(&watching, on ? 1 : 0); }
 
 void modal_mark_host_window(HWND hwnd) { SetPropA(hwnd, host_prop, reinterpret_cast<HANDLE>(1)); }
 
@@ -161,6 +270,8 @@ void modal_expect(std::function<void(HWND)> action) {
 }
 
 ModalReport modal_finish() {
+  sync_with_watcher();
+  report_other_threads();
   if (!queue.empty()) {
     char msg[96];
     snprintf(msg, sizeof msg, "%u queued modal action(s) never ran: no modal window appeared",

@@ -10,6 +10,11 @@
 // A window that appears with no action queued is recorded, closed by the
 // host and fails the test (host_fail), so a stray message box never hangs a
 // run; so does a window still open a few seconds after its action ran.
+// Windows of any other thread of the process (a box a plug-in's own thread
+// shows, even while the host thread waits for that thread inside a call)
+// are never handed to actions: a watcher thread closes each one as it
+// appears and the host thread reports it as a failure when the plug-in call
+// returns, at its next tick or in modal_finish.
 #pragma once
 #include <windows.h>
 

@@ -4,3 +4,6 @@
 #pragma once
 
 void modal_watch_arm();
+// After a plug-in call returns: reports windows of other threads that the
+// watcher closed meanwhile (host thread only; elsewhere nothing).
+void modal_watch_after_call();

@@ -161,6 +161,28 @@ TEST_F(ModalProbe, UnexpectedMessageBoxFailsAndIsClosed) {
   EXPECT_EQ(var("probe_box_answer"), IDCANCEL);
 }
 
+// A box from a thread of the plug-in's own: the host thread is blocked in
+// the call (103 waits for that thread) or has gone on (104); either way the
+// box is closed, not left to hang the run, and the test fails.
+TEST_F(ModalProbe, MessageBoxFromThePluginsOwnThreadFailsAndIsClosed) {
+  const struct {
+    WPARAM command;
+    const char* when;
+  } cases[] = {{103, "while the call waits for the thread"}, {104, "after the call returned"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> f = failures_of([&] {
+      command(c.command);
+      modal_finish();
+    });
+    reinterpret_cast<void(__cdecl*)()>(GetProcAddress(dll.module, "probe_join_thread"))();
+    ASSERT_EQ(f.size(), 1u) << c.when;
+    EXPECT_TRUE(has(f, std::string("unexpected window \"") + box_caption + "\" (#32770) [")) << f[0];
+    EXPECT_TRUE(has(f, std::string("[") + box_text + "]")) << f[0];
+    EXPECT_TRUE(has(f, "not the host's; closed by the host")) << f[0];
+    EXPECT_EQ(var("probe_thread_answer"), IDCANCEL) << c.when;
+  }
+}
+
 FilterObject* shown_in = nullptr;
 void show_box_unexpectedly() { filter_send_message(*shown_in, WM_COMMAND, show_box, 0); }
 

@@ -1,8 +1,10 @@
 // A filter that sits in modal loops of its own, for the host's modal
 // scripts: its window's WM_COMMAND 101 shows a message box, 102 a dialog
 // from an in-memory template (edit, check box, a button that asks again in
-// a nested message box, OK, Cancel). Texts are Shift-JIS, as a plug-in for
-// the Japanese editor writes them. Everything runs on the host thread.
+// a nested message box, OK, Cancel), 103 a message box from a thread of its
+// own while it waits for that thread, 104 the same box from a thread it
+// leaves running (probe_join_thread waits for it). Texts are Shift-JIS, as
+// a plug-in for the Japanese editor writes them.
 #include <windows.h>
 #include <stdint.h>
 
@@ -15,6 +17,7 @@ __declspec(dllexport) int probe_box_answer = 0, probe_dialog_answer = 0, probe_w
 __declspec(dllexport) char probe_dialog_name[64] = "";
 __declspec(dllexport) int probe_dialog_checked = -1;
 __declspec(dllexport) int probe_proc_calls = 0, probe_exit_messages = 0;
+__declspec(dllexport) int probe_thread_answer = 0;
 }
 
 namespace {
@@ -85,9 +88,31 @@ INT_PTR CALLBACK dialog_proc(HWND dlg, UINT m, WPARAM wp, LPARAM) {
   return FALSE;
 }
 
+HANDLE box_thread = nullptr;
+
+DWORD WINAPI show_box_on_own_thread(void*) {
+  probe_thread_answer = MessageBoxA(nullptr, box_text, box_caption, MB_OK);
+  return 0;
+}
+
+void start_box_thread() {
+  probe_thread_answer = 0;
+  box_thread = CreateThread(nullptr, 0, show_box_on_own_thread, nullptr, 0, nullptr);
+}
+
+// Waits for the box thread, so it never runs in a freed DLL.
+void join_box_thread() {
+  if (!box_thread) return;
+  WaitForSingleObject(box_thread, INFINITE);
+  CloseHandle(box_thread);
+  box_thread = nullptr;
+}
+
 BOOL __cdecl func_WndProc(HWND hwnd, UINT m, WPARAM wp, LPARAM, void*, FILTER* fp) {
   if (m == WM_FILTER_EXIT) ++probe_exit_messages;
   if (m != WM_COMMAND) return FALSE;
+  if (LOWORD(wp) == 103 || LOWORD(wp) == 104) start_box_thread();
+  if (LOWORD(wp) == 103) join_box_thread();
   if (LOWORD(wp) == 101) probe_box_answer = MessageBoxA(hwnd, box_text, box_caption, MB_OKCANCEL);
   if (LOWORD(wp) == 102) {
     std::vector<WORD> t = dialog_template();
@@ -98,6 +123,11 @@ BOOL __cdecl func_WndProc(HWND hwnd, UINT m, WPARAM wp, LPARAM, void*, FILTER* f
 }
 
 BOOL __cdecl func_init(FILTER*) { return TRUE; }
+
+BOOL __cdecl func_exit(FILTER*) {
+  join_box_thread();
+  return TRUE;
+}
 
 BOOL __cdecl func_proc(FILTER*, FILTER_PROC_INFO*) {
   ++probe_proc_calls;
@@ -122,6 +152,7 @@ FILTER_DLL table = [] {
   t.name = name;
   t.func_proc = func_proc;
   t.func_init = func_init;
+  t.func_exit = func_exit;
   t.func_WndProc = func_WndProc;
   t.func_project_load = project_load;
   t.func_project_save = project_save;
@@ -131,3 +162,5 @@ FILTER_DLL table = [] {
 }  // namespace
 
 extern "C" __declspec(dllexport) FILTER_DLL* __cdecl GetFilterTable() { return &table; }
+
+extern "C" __declspec(dllexport) void __cdecl probe_join_thread() { join_box_thread(); }
