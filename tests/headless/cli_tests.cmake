@@ -31,6 +31,10 @@ foreach(suite Audio Output Lua Info)
   add_test(NAME plughost_${name} COMMAND plughost_cli_tests --gtest_filter=${suite}.*)
 endforeach()
 
+# Ctrl+C from the terminal during an output job (a real SIGINT to Wine).
+add_test(NAME plughost_interrupt COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/interrupt_test.sh
+         $<TARGET_FILE:plughost> $<TARGET_FILE:frame_log_output> ${CMAKE_CURRENT_BINARY_DIR}/scratch/interrupt)
+
 # The user's machine has the system's DLLs and the editor's lua51.dll only.
 add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<TARGET_FILE:plughost>
          --imports KERNEL32.dll,USER32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll)
