@@ -1,5 +1,4 @@
 // plughost info: loads a plug-in as the editor does and prints its table.
-#include <string.h>
 
 #include "commands.h"
 #include "filter_host.h"
@@ -7,11 +6,6 @@
 #include "plugin_loading.h"
 
 namespace {
-
-bool ends_with(const std::string& s, const char* tail) {
-  size_t n = strlen(tail);
-  return s.size() >= n && _stricmp(s.c_str() + s.size() - n, tail) == 0;
-}
 
 int info_filter(const std::string& path) {
   PluginDll dll;
@@ -45,7 +39,7 @@ int info_output(const std::string& path) {
 }  // namespace
 
 int run_info(const CommandLine& cl) {
-  if (ends_with(cl.plugin, ".auf")) return info_filter(cl.plugin);
-  if (ends_with(cl.plugin, ".auo")) return info_output(cl.plugin);
+  if (has_extension(cl.plugin, ".auf")) return info_filter(cl.plugin);
+  if (has_extension(cl.plugin, ".auo")) return info_output(cl.plugin);
   return fail(cl.plugin + ": not a filter (.auf) or output (.auo) plug-in by its name");
 }

@@ -43,11 +43,18 @@ void fail(const std::string& what) {
   host_fail(what);
 }
 
+// The window's text as GetWindowText gives it, but never waiting long on
+// a thread that does not answer: the watcher reads other threads' windows.
 std::string window_text(HWND h) {
-  int n = GetWindowTextLengthA(h);
-  std::string s(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
-  int got = GetWindowTextA(h, &s[0], static_cast<int>(s.size()));
-  s.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  const UINT flags = SMTO_ABORTIFHUNG | SMTO_BLOCK, wait_ms = 250;
+  DWORD_PTR n = 0;
+  if (!SendMessageTimeoutA(h, WM_GETTEXTLENGTH, 0, 0, flags, wait_ms, &n)) return "";
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutA(h, WM_GETTEXT, s.size(), reinterpret_cast<LPARAM>(&s[0]), flags,
+                           wait_ms, &got))
+    return "";
+  s.resize(strnlen(s.c_str(), s.size()));
   return s;
 }
 
@@ -125,25 +132,6 @@ volatile LONG scans_done = 0;
 SRWLOCK remote_lock = SRWLOCK_INIT;
 std::vector<std::string> remote_failures;  // under remote_lock
 
-// Texts of another thread's window, without waiting on a thread that hangs.
-std::string remote_text(HWND h) {
-  char buf[512] = "";
-  DWORD_PTR got = 0;
-  if (!SendMessageTimeoutA(h, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf),
-                           SMTO_ABORTIFHUNG | SMTO_BLOCK, 250, &got))
-    return "";
-  return std::string(buf, strnlen(buf, sizeof buf));
-}
-
-std::string describe_remote(HWND h) {
-  std::string s = "\"" + remote_text(h) + "\" (" + class_name(h) + ")";
-  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    std::string t = remote_text(c);
-    if (!t.empty()) s += " [" + t + "]";
-  }
-  return s;
-}
-
 BOOL CALLBACK other_thread_window(HWND h, LPARAM lp) {
   DWORD pid = 0;
   const DWORD tid = GetWindowThreadProcessId(h, &pid);
@@ -174,7 +162,7 @@ DWORD WINAPI watch_other_threads(void*) {
           snprintf(thread, sizeof thread, " of thread %lu, not the host's",
                    GetWindowThreadProcessId(h, nullptr));
           const std::string what =
-              "unexpected window " + describe_remote(h) + thread + "; closed by the host";
+              "unexpected window " + describe(h) + thread + "; closed by the host";
           AcquireSRWLockExclusive(&remote_lock);
           remote_failures.push_back(what);
           ReleaseSRWLockExclusive(&remote_lock);

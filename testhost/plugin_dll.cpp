@@ -1,5 +1,7 @@
 #include "plugin_dll.h"
 
+#include <string.h>
+
 #include "aligned_call.h"
 
 bool running_under_wine() {
@@ -8,6 +10,11 @@ bool running_under_wine() {
     return nt && GetProcAddress(nt, "wine_get_version") != nullptr;
   }();
   return wine;
+}
+
+bool has_extension(const std::string& path, const char* ext) {
+  const size_t n = strlen(ext);
+  return path.size() >= n && _stricmp(path.c_str() + path.size() - n, ext) == 0;
 }
 
 std::string host_path(const std::string& path) { return host_path_as(path, running_under_wine()); }

@@ -22,6 +22,10 @@ std::string host_path_as(const std::string& path, bool under_wine);
 // Asked once, then remembered.
 bool running_under_wine();
 
+// Whether the path's file name ends in ext (".auf"), in any letter case, as
+// the editor tells its plug-in kinds apart.
+bool has_extension(const std::string& path, const char* ext);
+
 // Loads path and calls export_name (taking nothing) through a 4-byte stack.
 // Returns false, with nothing loaded, when either step fails or the export
 // returns null.

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool ends_with(const std::string& s, const char* tail) {
-  size_t n = strlen(tail);
-  return s.size() >= n && _stricmp(s.c_str() + s.size() - n, tail) == 0;
-}
-
 int info_filter(const std::string& path) {
   PluginDll dll;
   if (!load_plugin(dll, path, "GetFilterTable")) {
@@ -56,8 +51,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string path = argv[2];
-  if (ends_with(path, ".auf")) return info_filter(path);
-  if (ends_with(path, ".auo")) return info_output(path);
+  if (has_extension(path, ".auf")) return info_filter(path);
+  if (has_extension(path, ".auo")) return info_output(path);
   fprintf(stderr, "testhost: %s: not a filter (.auf) or output (.auo) plug-in\n", path.c_str());
   return 2;
 }

@@ -40,6 +40,13 @@ inline bool needs_full_form(__m128 bits) {
   return _mm_movemask_epi8(_mm_cmpgt_epi32(e, below_65536)) != 0;
 }
 
+// Eight floats to eight samples, the short form unless a lane needs the
+// full one.
+inline __m128i samples8(__m128 a, __m128 b) {
+  return needs_full_form(_mm_or_ps(a, b)) ? _mm_packs_epi32(samples_of(a), samples_of(b))
+                                          : _mm_packs_epi32(truncated(a), truncated(b));
+}
+
 inline __m128 left_of(__m128i pairs) {
   return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16)), to_float);
 }
@@ -128,8 +135,7 @@ void mono_out(int16_t* block, const float* src, int frames) {
 #if defined(__SSE2__)
   for (; i + 8 <= frames; i += 8) {
     __m128 a = _mm_loadu_ps(src + i), b = _mm_loadu_ps(src + i + 4);
-    __m128i v = needs_full_form(_mm_or_ps(a, b)) ? _mm_packs_epi32(samples_of(a), samples_of(b))
-                                                  : _mm_packs_epi32(truncated(a), truncated(b));
+    __m128i v = samples8(a, b);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), v);
   }
 #endif
@@ -170,8 +176,7 @@ void gather_out_any(int16_t* block, const float* const* src, int ch, int frames)
 #if defined(__SSE2__)
     for (; i + 8 <= frames; i += 8) {
       __m128 a = _mm_loadu_ps(s + i), b = _mm_loadu_ps(s + i + 4);
-      __m128i v = needs_full_form(_mm_or_ps(a, b)) ? _mm_packs_epi32(samples_of(a), samples_of(b))
-                                                    : _mm_packs_epi32(truncated(a), truncated(b));
+      __m128i v = samples8(a, b);
       d[(i + 0) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 0));
       d[(i + 1) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 1));
       d[(i + 2) * ch] = static_cast<int16_t>(_mm_extract_epi16(v, 2));

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_params.h"
 #include "color_passes.h"
 #include "kernels.h"
 #include "machine_reference.h"
@@ -35,8 +36,6 @@
 #include "test_pictures.h"
 
 namespace {
-
-const MatchParams kParams = {23.7, 0.83, 1.12, 0.9, 1.05};
 
 // Rounds of the scaling pair. The machine is shared: a team of all threads
 // nearly always finds some of its threads waiting for a processor, so a mean

@@ -16,6 +16,7 @@ extern "C" {
 
 #include <vector>
 
+#include "bench_params.h"
 #include "color_passes.h"
 #include "kernels.h"
 #include "machine_reference.h"
@@ -23,8 +24,6 @@ extern "C" {
 #include "test_pictures.h"
 
 namespace {
-
-const MatchParams kParams = {23.7, 0.83, 1.12, 0.9, 1.05};  // as the native benchmark
 
 struct Frame {
   uint32_t* px;

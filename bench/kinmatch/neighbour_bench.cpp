@@ -31,14 +31,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench_params.h"
 #include "color_passes.h"
 #include "kernels.h"
 #include "machine_reference.h"
 #include "test_pictures.h"
 
 namespace {
-
-const MatchParams kParams = {23.7, 0.83, 1.12, 0.9, 1.05};
 
 std::atomic<int> g_stop(0);
 volatile double g_sink_d;

@@ -16,15 +16,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes noise_frame(int w, int h, uint32_t seed) {
-  Bytes f(plain_stride(w) * h);
-  for (uint8_t& b : f) {
-    seed = seed * 1664525u + 1013904223u;
-    b = static_cast<uint8_t>(seed >> 24);
-  }
-  return f;
-}
-
 // One colour per half: left (b, g, r), right (b, g, r), every row alike.
 Bytes halves_frame(int w, int h, const uint8_t left[3], const uint8_t right[3]) {
   Bytes f(plain_stride(w) * h, 0xEE);

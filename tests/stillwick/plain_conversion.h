@@ -5,7 +5,19 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 inline size_t plain_stride(int w) { return (static_cast<size_t>(w) * 3 + 3) / 4 * 4; }
+
+// A bottom-up 24-bit host frame of pseudo-random bytes, padding included.
+inline std::vector<uint8_t> noise_frame(int w, int h, uint32_t seed) {
+  std::vector<uint8_t> f(plain_stride(w) * h);
+  for (uint8_t& b : f) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  return f;
+}
 
 inline void plain_bgr24_to_argb32(const uint8_t* frame, int w, int h, uint8_t* picture) {
   for (int y = 0; y < h; ++y) {

@@ -39,15 +39,6 @@ Bytes solid_frame(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
   return f;
 }
 
-Bytes noise_frame(int w, int h, uint32_t seed) {
-  Bytes f(plain_stride(w) * h);
-  for (uint8_t& b : f) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<uint8_t>(seed >> 23);
-  }
-  return f;
-}
-
 // What the file must hold, as stb_image gives it (red, green, blue, alpha),
 // from the plain conversion of the host frame.
 Bytes expected_rgba(const Bytes& frame, int w, int h, bool right_half_alpha) {
