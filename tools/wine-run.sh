@@ -6,6 +6,6 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
-export DISPLAY=${DISPLAY:-:77}
+# DISPLAY as the caller has it (tools/display.sh starts one of its own).
 # LC_ALL only for Wine: the ANSI code page 932 follows it.
 exec env LC_ALL=ja_JP.UTF-8 wine "$@"
