@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 native_pkgs=(g++ cmake ninja-build googletest libbenchmark-dev liblua5.1-0-dev lua5.1 dpkg-dev
              clang libfuzzer-14-dev libstb-dev libpng-dev zip unzip)
 cross_pkgs=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-            wine wine32:i386 xvfb xauth x11-utils)
+            g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+            wine wine32:i386 wine64 xvfb xauth x11-utils)
 
 missing() {
   local p out=()
