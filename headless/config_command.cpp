@@ -1,14 +1,16 @@
 // plughost config: the settings dialog of an output plug-in (func_config,
 // modal inside the call) or the settings window of a filter object (shown
 // until the user closes it), then the record saved. Needs a display.
-// The user drives these windows, so the calls that show them are made
-// directly, outside the test host's modal watch (which would close any
-// window no script asked for).
+// A person drives these windows and every window the plug-in opens from
+// them, on any of its threads, so the test host's modal watch (which
+// closes any window no script asked for) is off for the whole command;
+// the calls keep every other check.
 #include <windows.h>
 
 #include "commands.h"
 #include "filter_host.h"
 #include "host_files.h"
+#include "modal_script.h"
 #include "output_host.h"
 #include "plugin_loading.h"
 #include "settings_window.h"
@@ -35,7 +37,7 @@ int config_output(const CommandLine& cl) {
   if (!t->func_config) status = fail(cl.plugin + ": has no settings dialog");
   else if (!t->func_config_get) status = fail(cl.plugin + ": keeps no settings record");
   else if (!(owner = owner_window())) status = fail("cannot make a window (is there a display?)");
-  else if (!t->func_config(owner, dll.module)) status = fail(cl.plugin + ": settings dialog cancelled or failed; nothing saved");
+  else if (!output_config(dll, owner)) status = fail(cl.plugin + ": settings dialog cancelled or failed; nothing saved");
   else {
     std::vector<uint8_t> rec = output_config_get(dll);
     if (rec.empty()) status = fail(cl.plugin + ": gave an empty settings record");
@@ -81,4 +83,7 @@ int config_filter(const CommandLine& cl) {
 
 }  // namespace
 
-int run_config(const CommandLine& cl) { return cl.plugin.empty() ? config_filter(cl) : config_output(cl); }
+int run_config(const CommandLine& cl) {
+  modal_watch_enable(false);
+  return cl.plugin.empty() ? config_filter(cl) : config_output(cl);
+}

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include "aligned_call.h"
+
 namespace {
 
 enum { ROW = 28, MARGIN = 8, WIDTH = 380, CHECK_ID = 13000, TRACK_ID = 14000, VALUE_ID = 15000 };
@@ -53,7 +55,7 @@ LRESULT CALLBACK settings_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   if (!shown || hwnd != shown->window) return DefWindowProcA(hwnd, m, wp, lp);
   on_controls(hwnd, m, wp, lp);
   FILTER* fp = shown->fp();
-  if (fp->func_WndProc) fp->func_WndProc(hwnd, m, wp, lp, shown->editp, fp);
+  if (fp->func_WndProc) plugin_call_as("func_WndProc", fp->func_WndProc, hwnd, m, wp, lp, shown->editp, fp);
   if (m == WM_CLOSE) {
     ShowWindow(hwnd, SW_HIDE);
     return 0;

@@ -4,9 +4,10 @@
 // Moving a control sets the object's value and sends func_update as the
 // editor does; a push button reaches func_WndProc as WM_COMMAND
 // MID_FILTER_BUTTON + index. Every message of the window goes to
-// func_WndProc directly, outside the test host's modal watch, because here
-// the dialogs a filter opens (a file chooser, an effect's editor) are for
-// the user, not for a script. One window at a time, on the main thread.
+// func_WndProc through the test host's checked call; the dialogs a filter
+// opens from it (a file chooser, an effect's editor) are for the user, not
+// for a script, so the command that shows the window turns the modal watch
+// off. One window at a time, on the main thread.
 #pragma once
 #include <string>
 

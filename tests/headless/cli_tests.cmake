@@ -8,17 +8,17 @@ set_target_properties(bad_service_filter PROPERTIES PREFIX "" SUFFIX .auf OUTPUT
 target_link_options(bad_service_filter PRIVATE -static)
 
 add_executable(plughost_cli_tests
-  audio_cli_tests.cpp lua_cli_tests.cpp output_cli_tests.cpp plughost_run.cpp)
+  audio_cli_tests.cpp config_cli_tests.cpp lua_cli_tests.cpp output_cli_tests.cpp plughost_run.cpp)
 target_link_libraries(plughost_cli_tests PRIVATE headless_core testhost gtest_win)
 target_compile_definitions(plughost_cli_tests PRIVATE
   PLUGHOST_EXE="$<TARGET_FILE:plughost>"
   PROBE_AUF="$<TARGET_FILE:probe_filter>" PROBE_AUO="$<TARGET_FILE:probe_output>"
   PROBE_STALE_FRAME_AUO="$<TARGET_FILE:probe_stale_frame>" PROBE_OVERRUN_AUF="$<TARGET_FILE:probe_overrun>" PROBE_CLOBBERS_AUF="$<TARGET_FILE:probe_clobbers>"
   CROSSMERE_AUF="$<TARGET_FILE:crossmere>" FRAME_LOG_AUO="$<TARGET_FILE:frame_log_output>"
-  BAD_SERVICE_AUF="$<TARGET_FILE:bad_service_filter>"
+  BAD_SERVICE_AUF="$<TARGET_FILE:bad_service_filter>" PROBE_MODAL_AUF="$<TARGET_FILE:probe_modal>"
   KINMATCH_DIR="$<TARGET_FILE_DIR:Kinmatch_Module>"
   SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
-add_dependencies(plughost_cli_tests plughost probe_filter probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output bad_service_filter Kinmatch_Module)
+add_dependencies(plughost_cli_tests plughost probe_filter probe_modal probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output bad_service_filter Kinmatch_Module)
 
 # The real output plug-in's dialog, and the effect host with the bundled
 # example effect.
@@ -26,7 +26,7 @@ target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FI
   TONEBARROW_AUF="$<TARGET_FILE:tonebarrow>" EXAMPLE_EFFECT_DLL="$<TARGET_FILE:gain_pan>")
 add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan)
 
-foreach(suite Audio Output Lua Info)
+foreach(suite Audio Output Config Lua Info)
   string(TOLOWER ${suite} name)
   add_test(NAME plughost_${name} COMMAND plughost_cli_tests --gtest_filter=${suite}.*)
 endforeach()
