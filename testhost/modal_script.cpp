@@ -37,6 +37,12 @@ std::vector<std::string> failures;
 UINT_PTR timer = 0;
 HHOOK cbt = nullptr;
 volatile LONG watching = 1;  // read by the watcher thread too
+UnexpectedWindowHandler volatile unexpected_handler = nullptr;  // read by the watcher too
+
+UnexpectedWindowHandler current_handler() {
+  return reinterpret_cast<UnexpectedWindowHandler>(
+      InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&unexpected_handler), nullptr, nullptr));
+}
 
 void fail(const std::string& what) {
   failures.push_back(what);
@@ -157,7 +163,10 @@ DWORD WINAPI watch_other_threads(void*) {
       const DWORD now = GetTickCount();
       for (HWND h : found) {
         auto seen = closing.find(h);
-        if (seen == closing.end()) {
+        if (seen == closing.end() && current_handler()) {
+          closing[h] = now;
+          current_handler()(UnexpectedWindow{h, nullptr});
+        } else if (seen == closing.end()) {
           char thread[64];
           snprintf(thread, sizeof thread, " of thread %lu, not the host's",
                    GetWindowThreadProcessId(h, nullptr));
@@ -206,6 +215,11 @@ void CALLBACK on_tick(HWND, UINT, UINT_PTR, DWORD) {
   HWND h = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), newest, reinterpret_cast<LPARAM>(&h));
   if (!h) return;
+  if (queue.empty() && current_handler()) {
+    handled[h] = Handled{now, true, false};  // answered by the handler, as by an action
+    current_handler()(UnexpectedWindow{h, current_plugin_call()->what});
+    return;
+  }
   if (queue.empty()) {
     handled[h] = Handled{now, false, false};
     fail("unexpected modal window " + describe(h) + " during " + current_plugin_call()->what +
@@ -249,6 +263,11 @@ void modal_watch_after_call() {
 }
 
 void modal_watch_enable(bool on) { InterlockedExchange(&watching, on ? 1 : 0); }
+
+UnexpectedWindowHandler modal_unexpected_handler(UnexpectedWindowHandler handler) {
+  return reinterpret_cast<UnexpectedWindowHandler>(InterlockedExchangePointer(
+      reinterpret_cast<void* volatile*>(&unexpected_handler), reinterpret_cast<void*>(handler)));
+}
 
 void modal_mark_host_window(HWND hwnd) { SetPropA(hwnd, host_prop, reinterpret_cast<HANDLE>(1)); }
 
@@ -338,4 +357,34 @@ void modal_key(HWND dlg, UINT vk) {
   if (!to || (to != dlg && !IsChild(dlg, to))) to = dlg;
   PostMessageA(to, WM_KEYDOWN, vk, 1);
   PostMessageA(to, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+}
+
+namespace {
+
+BOOL CALLBACK default_styled(HWND c, LPARAM lp) {
+  if (class_name(c) == "Button" && (GetWindowLongA(c, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON) {
+    *reinterpret_cast<int*>(lp) = GetDlgCtrlID(c);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+int modal_default_button(HWND dlg) {
+  DWORD_PTR def = 0;
+  if (class_name(dlg) == "#32770" &&
+      SendMessageTimeoutA(dlg, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 250, &def) &&
+      HIWORD(def) == DC_HASDEFID && GetDlgItem(dlg, LOWORD(def)))
+    return LOWORD(def);
+  int id = 0;
+  EnumChildWindows(dlg, default_styled, reinterpret_cast<LPARAM>(&id));
+  return id;
+}
+
+int modal_answer_default(HWND dlg) {
+  const int id = modal_default_button(dlg);
+  if (id) PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+  else PostMessageA(dlg, WM_CLOSE, 0, 0);
+  return id;
 }

@@ -71,6 +71,15 @@ void modal_press(HWND dlg, int id);               // a button click (BM_CLICK)
 void modal_close(HWND dlg);                       // WM_CLOSE
 void modal_key(HWND dlg, UINT vk);                // VK_ESCAPE, VK_RETURN to the focus
 
+// The id of the button Enter presses in a dialog or message box: its
+// default (DM_GETDEFID), else a button styled BS_DEFPUSHBUTTON; 0 for none.
+// Safe from any thread (it only sends to the window with a timeout).
+int modal_default_button(HWND dlg);
+// Answers as the user's Enter would: the default button's command is
+// posted to the window; a window without one gets WM_CLOSE (its close
+// box). Answers the id pressed, 0 for the close. Safe from any thread.
+int modal_answer_default(HWND dlg);
+
 // The host's own windows are never taken for a plug-in's.
 void modal_mark_host_window(HWND hwnd);
 

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include "filter_host.h"
 #include "host_failure.h"
 #include "modal_script.h"
+#include "modal_watch.h"
 
 namespace {
 
@@ -215,6 +217,43 @@ TEST_F(ModalProbe, WatchTurnedOffLeavesWindowsToTheUser) {
   modal_watch_enable(true);
   EXPECT_TRUE(f.empty());
   EXPECT_EQ(var("probe_box_answer"), IDOK);
+}
+
+// A program's own handler for windows nobody scripted: each box is handed
+// to it once (from the host thread inside the call, or from the watcher
+// for the plug-in's own thread) and answered with its default button.
+volatile LONG handled_boxes = 0;
+volatile LONG handled_inside_call = 0;
+void answer_by_default(const UnexpectedWindow& w) {
+  InterlockedIncrement(&handled_boxes);
+  if (w.during && strcmp(w.during, "func_WndProc") == 0) InterlockedIncrement(&handled_inside_call);
+  modal_answer_default(w.hwnd);
+}
+
+TEST_F(ModalProbe, AHandlerAnswersUnscriptedBoxesWithTheirDefaultButton) {
+  const struct {
+    WPARAM command;
+    const char* answer;
+    int want;
+    bool inside_call;
+  } cases[] = {{101, "probe_box_answer", IDOK, true},
+               {105, "probe_box_answer", IDNO, true},  // MB_DEFBUTTON2 of Yes, No, Cancel
+               {104, "probe_thread_answer", IDOK, false}};
+  UnexpectedWindowHandler old = modal_unexpected_handler(answer_by_default);
+  for (const auto& c : cases) {
+    handled_boxes = handled_inside_call = 0;
+    var(c.answer) = 0;
+    std::vector<std::string> f = failures_of([&] {
+      command(c.command);
+      reinterpret_cast<void(__cdecl*)()>(GetProcAddress(dll.module, "probe_join_thread"))();
+      modal_finish();
+    });
+    EXPECT_TRUE(f.empty()) << c.command << ": " << (f.empty() ? "" : f[0]);
+    EXPECT_EQ(var(c.answer), c.want) << c.command;
+    EXPECT_EQ(handled_boxes, 1) << c.command;
+    EXPECT_EQ(handled_inside_call, c.inside_call ? 1 : 0) << c.command;
+  }
+  modal_unexpected_handler(old);
 }
 
 TEST_F(ModalProbe, UnusedActionFails) {

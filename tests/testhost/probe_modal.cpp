@@ -3,7 +3,8 @@
 // from an in-memory template (edit, check box, a button that asks again in
 // a nested message box, OK, Cancel), 103 a message box from a thread of its
 // own while it waits for that thread, 104 the same box from a thread it
-// leaves running (probe_join_thread waits for it). Texts are Shift-JIS, as
+// leaves running (probe_join_thread waits for it), 105 a box of three
+// buttons whose default is the second. Texts are Shift-JIS, as
 // a plug-in for the Japanese editor writes them.
 #include <windows.h>
 #include <stdint.h>
@@ -114,6 +115,8 @@ BOOL __cdecl func_WndProc(HWND hwnd, UINT m, WPARAM wp, LPARAM, void*, FILTER* f
   if (LOWORD(wp) == 103 || LOWORD(wp) == 104) start_box_thread();
   if (LOWORD(wp) == 103) join_box_thread();
   if (LOWORD(wp) == 101) probe_box_answer = MessageBoxA(hwnd, box_text, box_caption, MB_OKCANCEL);
+  if (LOWORD(wp) == 105)
+    probe_box_answer = MessageBoxA(hwnd, box_text, box_caption, MB_YESNOCANCEL | MB_DEFBUTTON2);
   if (LOWORD(wp) == 102) {
     std::vector<WORD> t = dialog_template();
     probe_dialog_answer = static_cast<int>(DialogBoxIndirectParamA(
