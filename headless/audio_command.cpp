@@ -19,6 +19,7 @@
 #include "host_failure.h"
 #include "host_files.h"
 #include "plugin_loading.h"
+#include "plugin_messages.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ const PluginDll* dll_for(Chain& c, const std::string& path, std::string& error) 
 
 bool block_through_chain(void* ctx, int16_t* samples, uint32_t n, int ch, int frame, int frame_n) {
   Chain& c = *static_cast<Chain*>(ctx);
-  if (interrupted()) return false;
+  if (interrupted() || plugin_spoke()) return false;
   size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(ch) * sizeof(int16_t);
   if (!guarded_refit(c.block, bytes)) host_fatal("audio block longer than the plan's longest");
   memcpy(c.block.data, samples, bytes);
@@ -208,6 +209,7 @@ int run_audio(const CommandLine& cl) {
     filter_send_message(o, WM_FILTER_INIT, 0, 0);
     if (!opts.project_in.empty() && !load_record(o, opts, error)) return fail(error);
     if (!apply_settings(o, opts, error)) return fail(error);
+    if (plugin_spoke()) return fail(plugin_message_line() + "; " + cl.out + " not written");
   }
 
   if (!guarded_alloc(chain.block, static_cast<size_t>(plan.max_block) * reader.format.channels * 2, "audio block"))
@@ -223,6 +225,7 @@ int run_audio(const CommandLine& cl) {
   RunStatus rs = run_blocks(reader, handle_sink(out.handle), plan, BlockHandler{block_through_chain, &chain}, buffer);
   QueryPerformanceCounter(&t1);
   progress_end(chain.progress);
+  if (plugin_spoke()) return fail(plugin_message_line() + "; " + cl.out + " not written");
   switch (rs) {
     case RUN_OK: break;
     case RUN_READ_FAILED: return fail(cl.in + ": read error");
@@ -234,6 +237,7 @@ int run_audio(const CommandLine& cl) {
       size_t i = &opts - cl.filters.data();
       if (!save_record(*chain.objects[i], opts, error)) return fail(error);
     }
+  if (plugin_spoke()) return fail(plugin_message_line() + "; " + cl.out + " not written");
   in_closer.reset();  // --out may name the input itself: no open handle on it at the rename
   if (!commit_output(out, error)) return fail(error);
   if (!cl.quiet) {

@@ -14,6 +14,7 @@
 #include "host_frames.h"
 #include "output_host.h"
 #include "plugin_loading.h"
+#include "plugin_messages.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ int run_output(const CommandLine& cl) {
   int status = 0;
   if (!cl.config.empty() && !hand_settings(dll, cl.config, error)) {
     status = fail(error);
+  } else if (plugin_spoke()) {
+    status = fail(plugin_message_line() + "; no job was run");
   } else {
     OutputJob oj;
     oj.w = job.w;
@@ -142,7 +145,7 @@ int run_output(const CommandLine& cl) {
     oj.frame_source = [](int i, DWORD format, std::vector<uint8_t>& frame) {
       return format == 0 && make_frame(i, frame);
     };
-    oj.abort_now = [] { return interrupted() || !job.failure.empty(); };
+    oj.abort_now = [] { return interrupted() || !job.failure.empty() || plugin_spoke(); };
     oj.on_progress = [](int now, int total) {
       job.progress.total = total;
       progress_update(job.progress, now);
@@ -151,7 +154,8 @@ int run_output(const CommandLine& cl) {
     progress_start(job.progress, "frames", job.n, cl.quiet);
     BOOL ok = run_output_job(dll, oj);
     progress_end(job.progress);
-    if (!job.failure.empty()) status = fail(job.failure + "; the job was aborted");
+    if (plugin_spoke()) status = fail(plugin_message_line() + "; the job was aborted");
+    else if (!job.failure.empty()) status = fail(job.failure + "; the job was aborted");
     else if (interrupted()) status = fail("interrupted; the job was aborted");
     else if (!ok) status = fail(cl.plugin + ": the output job failed");
     else if (!cl.quiet) printf("%s: %d frames of %dx%d\n", cl.save.c_str(), job.n, job.w, job.h);

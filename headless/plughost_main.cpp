@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "commands.h"
+#include "plugin_messages.h"
 
 int fail(const std::string& line) {
   fflush(stdout);
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     fputs(usage_text(cl.command), stdout);
     return 0;
   }
+  take_plugin_messages();  // a plug-in's message box: one line, answered, exit 1
   switch (cl.command) {
     case CMD_INFO: return run_info(cl);
     case CMD_AUDIO: return run_audio(cl);

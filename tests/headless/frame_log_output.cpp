@@ -2,6 +2,8 @@
 // for the job (size, count, rate, scale and its settings value) and one for
 // every frame it got (index and a byte sum), so a test can compare the
 // frames with its own. Its settings record is 8 bytes; it has no dialog.
+// With the settings value 9000 it asks the user before frame 1 in a box
+// of three buttons whose default is the second, and logs the answer.
 #include <windows.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -17,6 +19,8 @@ struct LogConfig {
 LogConfig config = {0x474F4C46, 7};
 char name[] = "frame log";
 char filter[] = "Log (*.txt)\0*.txt\0";
+const char ask_caption[] = "\x8a\x6d\x94\x46";                  // 確認
+const char ask_text[] = "\x91\xb1\x82\xaf\x82\xdc\x82\xb7\x82\xa9\n?";  // 続けますか, a line feed, ?
 
 BOOL __cdecl func_output(OUTPUT_INFO* oip) {
   FILE* f = fopen(oip->savefile, "wb");
@@ -24,6 +28,8 @@ BOOL __cdecl func_output(OUTPUT_INFO* oip) {
   fprintf(f, "job %d %d %d %d %d %d\n", oip->w, oip->h, oip->n, oip->rate, oip->scale, config.value);
   int stride = (oip->w * 3 + 3) & ~3;
   for (int i = 0; i < oip->n; ++i) {
+    if (i == 1 && config.value == 9000)
+      fprintf(f, "asked %d\n", MessageBoxA(nullptr, ask_text, ask_caption, MB_YESNOCANCEL | MB_DEFBUTTON2));
     if (oip->func_is_abort()) break;
     oip->func_rest_time_disp(i, oip->n);
     const uint8_t* frame = static_cast<const uint8_t*>(oip->func_get_video(i));
