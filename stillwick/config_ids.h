@@ -3,3 +3,4 @@
 #pragma once
 #define ID_NUMBER_PATTERN 100
 #define ID_RIGHT_HALF_ALPHA 101
+#define ID_NUMBER_PATTERN_LABEL 102

@@ -22,6 +22,10 @@ const char font[] = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4
 const char cancel[] = "\xb7\xac\xdd\xbe\xd9";                                // ｷｬﾝｾﾙ
 const char check[] = "\x89\x45\x94\xbc\x95\xaa\x82\xf0\x95\x73\x93\xa7\x96\xbe\x93\x78\x82\xc6\x82\xb5"
                      "\x82\xc4\x88\xb5\x82\xa4";                             // 右半分を不透明度として扱う
+const char label[] = "\x98\x41\x94\xd4\x82\xcc\x8f\x91\x8e\xae";                // 連番の書式
+// この連番の書式では出力できません。 and a line feed: the first line of a refusal.
+const char refused[] = "\x82\xb1\x82\xcc\x98\x41\x94\xd4\x82\xcc\x8f\x91\x8e\xae\x82\xc5\x82\xcd\x8f\x6f"
+                       "\x97\xcd\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42\n";
 
 std::wstring wide(const char* sjis) {
   wchar_t w[128];
@@ -88,7 +92,7 @@ TEST_F(Dialog, TemplateHoldsStylesFontTextsAndControls) {
   EXPECT_EQ(r.dword(), 0x90C800C4u);  // popup, visible, caption, system menu, modal frame, set font, 3D look
   EXPECT_EQ(r.dword(), 0u);
   uint16_t count = r.word();
-  EXPECT_EQ(count, 4);
+  EXPECT_EQ(count, 5);
   int16_t frame[4];
   for (int16_t& v : frame) v = static_cast<int16_t>(r.word());
   EXPECT_EQ(std::vector<int16_t>(frame, frame + 4), (std::vector<int16_t>{0, 0, 128, 96}));
@@ -107,10 +111,11 @@ TEST_F(Dialog, TemplateHoldsStylesFontTextsAndControls) {
   } want[] = {
       {1, L"BUTTON", L"OK", 8, 56, 52, 16, 0x50010300},
       {2, L"BUTTON", wide(cancel), 68, 56, 52, 16, 0x50010300},
+      {102, L"STATIC", wide(label), 8, 32, 56, 16, 0x50000200},  // left of the edit field, text centred upright
       {100, L"EDIT", L"", 68, 32, 52, 16, 0x50810000},
       {101, L"BUTTON", wide(check), 8, 80, 112, 16, 0x50000003},
   };
-  for (int k = 0; k < count && k < 4; ++k) {
+  for (int k = 0; k < count && k < 5; ++k) {
     r.align4(base);
     Control c;
     c.style = r.dword();
@@ -146,9 +151,10 @@ TEST_F(Dialog, ShowsTheRecordAndOkStoresAnOptionWordOf2As1) {
       const char* text;
       int x, y, cx, cy;
     } want[] = {{1, "Button", "OK", 8, 56, 52, 16}, {2, "Button", cancel, 68, 56, 52, 16},
-                {100, "Edit", "abc%d", 68, 32, 52, 16}, {101, "Button", check, 8, 80, 112, 16}};
-    ASSERT_EQ(w.controls.size(), 4u);
-    for (size_t k = 0; k < 4; ++k) {
+                {102, "Static", label, 8, 32, 56, 16}, {100, "Edit", "abc%d", 68, 32, 52, 16},
+                {101, "Button", check, 8, 80, 112, 16}};
+    ASSERT_EQ(w.controls.size(), 5u);
+    for (size_t k = 0; k < 5; ++k) {
       const ModalControl& c = w.controls[k];
       EXPECT_EQ(c.id, want[k].id);
       EXPECT_EQ(_stricmp(c.cls.c_str(), want[k].cls), 0) << c.cls;
@@ -177,6 +183,53 @@ TEST_F(Dialog, OkStoresTheTextAndTheBox) {
     modal_key(d, VK_RETURN);  // Enter is the default push button, OK
   });
   EXPECT_EQ(settings(), record("-%03d", 0));
+}
+
+// A pattern the output would refuse: OK says why in a message box of the
+// dialog's own caption, the record stays as it was, and the dialog stays
+// open with the pattern selected, so the user mends it and OKs again.
+TEST_F(Dialog, OkWithARefusedPatternSaysWhyAndKeepsTheDialogOpen) {
+  const struct {
+    const char* pattern;
+    const char* says;  // a part of the reason
+  } cases[] = {
+      {"frame%s", "%d %i %u %x %X %o"},          // not an integer conversion
+      {"%d_%d", "\x88\xea\x82\xc2"},             // 一つ: one conversion at most
+      {"%1000d", " 999 "},                        // a number text past 999 bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    Bytes before = record("keep%d", 0);
+    settings(before);
+    modal_expect([&](HWND d) {
+      modal_set_text(d, 100, c.pattern);
+      modal_press(d, 101);
+      modal_press(d, IDOK);  // the box's action runs inside this press
+      EXPECT_TRUE(IsWindow(d) && IsWindowVisible(d));
+      EXPECT_EQ(settings(), before);
+      HWND edit = GetDlgItem(d, 100);
+      EXPECT_EQ(GetFocus(), edit);
+      DWORD from = 1, to = 0;
+      SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+      EXPECT_EQ(from, 0u);
+      EXPECT_EQ(to, strlen(c.pattern));
+      modal_set_text(d, 100, "_%04d");
+      modal_press(d, IDOK);
+    });
+    modal_expect([&](HWND box) {
+      ModalWindow w = modal_read(box);
+      EXPECT_EQ(w.caption, caption);
+      std::string text;
+      for (const ModalControl& k : w.controls)
+        if (_stricmp(k.cls.c_str(), "Static") == 0 && !k.text.empty()) text = k.text;
+      EXPECT_EQ(text.rfind(refused, 0), 0u) << text;
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+      modal_press(box, IDOK);
+    });
+    EXPECT_TRUE(output_config(dll, GetDesktopWindow()));
+    EXPECT_EQ(modal_finish().actions_run, 2);
+    EXPECT_EQ(settings(), record("_%04d", 1));
+  }
 }
 
 TEST_F(Dialog, CancelEscAndTheCloseBoxKeepBoth) {
