@@ -20,6 +20,7 @@
 #include "host_files.h"
 #include "plugin_loading.h"
 #include "plugin_messages.h"
+#include "project_file.h"
 
 namespace {
 
@@ -116,28 +117,6 @@ bool apply_settings(FilterObject& obj, const FilterOptions& opts, std::string& e
   return true;
 }
 
-// The record must be as long as the one the filter saves now: a record of
-// another plug-in or another version is refused before the filter sees it.
-bool load_record(FilterObject& obj, const FilterOptions& opts, std::string& error) {
-  std::vector<uint8_t> rec;
-  if (!read_whole_file(opts.project_in, rec, error)) return false;
-  if (!obj.fp()->func_project_load) {
-    error = opts.path + ": keeps no project record, so --project-in cannot be used";
-    return false;
-  }
-  ProjectBytes now = filter_project_save(obj);
-  if (now.ok && now.data.size() != rec.size()) {
-    error = opts.project_in + ": " + std::to_string(rec.size()) + " bytes, but " + opts.path + "'s record is " +
-            std::to_string(now.data.size()) + " bytes";
-    return false;
-  }
-  if (!filter_project_load(obj, rec)) {
-    error = opts.project_in + ": " + opts.path + " refused this record";
-    return false;
-  }
-  return true;
-}
-
 bool save_record(FilterObject& obj, const FilterOptions& opts, std::string& error) {
   ProjectBytes rec = filter_project_save(obj);
   if (!rec.ok) {
@@ -207,7 +186,7 @@ int run_audio(const CommandLine& cl) {
     if (!filter_init(o) && o.fp()->func_init) return fail(opts.path + ": func_init failed");
     chain.initialised.back() = true;
     filter_send_message(o, WM_FILTER_INIT, 0, 0);
-    if (!opts.project_in.empty() && !load_record(o, opts, error)) return fail(error);
+    if (!opts.project_in.empty() && !load_project_file(o, opts.path, opts.project_in, error)) return fail(error);
     if (!apply_settings(o, opts, error)) return fail(error);
     if (plugin_spoke()) return fail(plugin_message_line() + "; " + cl.out + " not written");
   }

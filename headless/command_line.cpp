@@ -30,11 +30,24 @@ const char USAGE_OUTPUT[] =
 
 const char USAGE_CONFIG[] =
     "plughost config --plugin P.auo --out REC\n"
-    "plughost config --filter A.auf --out REC\n"
+    "plughost config --filter A.auf [--project-in REC0] --out REC\n"
+    "plughost config --filter A.auf [--project-in REC0] --press N [--choose PATH] [--press N ...] --out REC\n"
     "  Shows an output plug-in's settings dialog, or a filter's settings window, and\n"
     "  saves the settings record (the filter's project record) to REC once it is\n"
     "  closed; for a filter it also prints its track and check values as audio\n"
-    "  options. Needs a display.\n";
+    "  options. Needs a display. --project-in starts the filter from the record REC0.\n"
+    "  With --press no window is shown: N presses the filter's button N (its check N\n"
+    "  that is a push button; tonebarrow's 1 chooses the effect), each --press in\n"
+    "  order, and each --choose answers the next file dialog the editor would show\n"
+    "  for a press, with PATH.\n";
+
+const char USAGE_PARAMS[] =
+    "plughost params REC [--set NAME=VALUE | --set INDEX=VALUE ...] [--out REC2]\n"
+    "  Lists the parameters of the effect that the effect host's project record REC\n"
+    "  (tonebarrow's) names: index, name, the effect's own display text and the\n"
+    "  value, with the record's values given to the effect first. --set gives a\n"
+    "  parameter, by its index from 0 or its name, a value from 0 to 1 (VST 2's\n"
+    "  range); the record is then saved to REC2, or back to REC. Needs no display.\n";
 
 const char USAGE_LUA[] =
     "plughost lua SCRIPT.lua --image IN.png [--out OUT.png] [--lua-path DIR]\n"
@@ -54,7 +67,8 @@ const char USAGE_ALL[] =
     "plughost info FILE.auf|FILE.auo\n"
     "plughost audio --in IN.wav --out OUT.wav [--fps 30] --filter A.auf [...] [--filter B.auf ...]\n"
     "plughost output --plugin P.auo --save NAME (--frames DIR | --test-pattern N[xWxH]) [--config REC]\n"
-    "plughost config (--plugin P.auo | --filter A.auf) --out REC\n"
+    "plughost config (--plugin P.auo | --filter A.auf [--press N --choose PATH ...]) --out REC\n"
+    "plughost params REC [--set NAME=VALUE ...] [--out REC2]\n"
     "plughost lua SCRIPT.lua --image IN.png [--out OUT.png] [--lua-path DIR]\n"
     "\n"
     "Exit status 0 on success, 1 when an input or a plug-in fails, 2 for a wrong command\n"
@@ -201,12 +215,52 @@ bool parse_config(Parser& p) {
       if (!p.value(a, cl.filter)) return false;
     } else if (a == "--out") {
       if (!p.value(a, cl.out)) return false;
+    } else if (a == "--project-in") {
+      if (!p.value(a, cl.project_in)) return false;
+    } else if (a == "--press") {
+      std::string v;
+      int n = 0;
+      if (!p.value(a, v)) return false;
+      if (!parse_int(v, 0, 255, n)) return p.fail("--press " + v + ": not a button number (the check's index, from 0)");
+      cl.presses.push_back(n);
+    } else if (a == "--choose") {
+      std::string v;
+      if (!p.value(a, v)) return false;
+      cl.choices.push_back(v);
     } else {
       return p.fail("config: unknown option " + a);
     }
   }
   if (cl.plugin.empty() == cl.filter.empty()) return p.fail("config: give one of --plugin P.auo or --filter A.auf");
   if (cl.out.empty()) return p.fail("config: --out REC is missing");
+  if (!cl.plugin.empty() && (!cl.project_in.empty() || !cl.presses.empty() || !cl.choices.empty()))
+    return p.fail("config: --project-in, --press and --choose are for a --filter");
+  if (!cl.choices.empty() && cl.presses.empty())
+    return p.fail("config: --choose answers the file dialog of a button: give --press N too");
+  return true;
+}
+
+bool parse_params(Parser& p) {
+  CommandLine& cl = p.cl;
+  for (; p.at < p.args.size(); ++p.at) {
+    const std::string& a = p.args[p.at];
+    if (a == "--set") {
+      std::string v, why;
+      ParamSetting s;
+      if (!p.value(a, v)) return false;
+      if (!parse_param_setting(v, s, why)) return p.fail("--set " + v + ": " + why);
+      cl.param_sets.push_back(s);
+    } else if (a == "--out") {
+      if (!p.value(a, cl.out)) return false;
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      return p.fail("params: unknown option " + a);
+    } else if (cl.record.empty()) {
+      cl.record = a;
+    } else {
+      return p.fail("params: one record only (" + a + ")");
+    }
+  }
+  if (cl.record.empty()) return p.fail("params: REC, the effect host's record, is missing");
   return true;
 }
 
@@ -241,6 +295,7 @@ const char* usage_text(Command c) {
     case CMD_AUDIO: return USAGE_AUDIO;
     case CMD_OUTPUT: return USAGE_OUTPUT;
     case CMD_CONFIG: return USAGE_CONFIG;
+    case CMD_PARAMS: return USAGE_PARAMS;
     case CMD_LUA: return USAGE_LUA;
     default: return USAGE_ALL;
   }
@@ -259,7 +314,8 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
     return true;
   }
   static const struct { const char* word; Command command; } commands[] = {
-      {"info", CMD_INFO}, {"audio", CMD_AUDIO}, {"output", CMD_OUTPUT}, {"config", CMD_CONFIG}, {"lua", CMD_LUA}};
+      {"info", CMD_INFO}, {"audio", CMD_AUDIO}, {"output", CMD_OUTPUT}, {"config", CMD_CONFIG},
+      {"params", CMD_PARAMS}, {"lua", CMD_LUA}};
   for (const auto& k : commands)
     if (c == k.word) out.command = k.command;
   if (out.command == CMD_NONE) {
@@ -280,6 +336,7 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
     case CMD_AUDIO: return parse_audio(p);
     case CMD_OUTPUT: return parse_output(p);
     case CMD_CONFIG: return parse_config(p);
+    case CMD_PARAMS: return parse_params(p);
     case CMD_LUA: return parse_lua(p);
     default: return false;
   }

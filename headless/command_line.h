@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "block_plan.h"
+#include "effect_record.h"
 
-enum Command { CMD_NONE, CMD_HELP, CMD_INFO, CMD_AUDIO, CMD_OUTPUT, CMD_CONFIG, CMD_LUA };
+enum Command { CMD_NONE, CMD_HELP, CMD_INFO, CMD_AUDIO, CMD_OUTPUT, CMD_CONFIG, CMD_PARAMS, CMD_LUA };
 
 struct IndexValue {
   int index;
@@ -37,6 +38,12 @@ struct CommandLine {
   int pattern_frames = 0, pattern_w = 640, pattern_h = 360;  // --test-pattern N[xWxH]
   // config
   std::string filter;             // config --filter
+  std::string project_in;         // config --filter's starting record
+  std::vector<int> presses;       // --press N: the buttons pressed, in order, with no window
+  std::vector<std::string> choices;  // --choose PATH: answers to the file dialogs, in order
+  // params
+  std::string record;             // the effect host's record
+  std::vector<ParamSetting> param_sets;
   // lua
   std::string script, image, lua_path;
 };

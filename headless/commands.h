@@ -7,6 +7,7 @@ int run_info(const CommandLine& cl);
 int run_audio(const CommandLine& cl);
 int run_output(const CommandLine& cl);
 int run_config(const CommandLine& cl);
+int run_params(const CommandLine& cl);
 int run_lua(const CommandLine& cl);
 
 // "plughost: " + line on stderr; answers 1.

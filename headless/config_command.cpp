@@ -3,8 +3,12 @@
 // until the user closes it), then the record saved. Needs a display.
 // A person drives these windows and every window the plug-in opens from
 // them, on any of its threads, so the test host's modal watch (which
-// closes any window no script asked for) is off for the whole command;
-// the calls keep every other check.
+// closes any window no script asked for) is off; the calls keep every
+// other check. With --press nobody drives anything: the filter's buttons
+// are pressed as the editor passes a click on (WM_COMMAND
+// MID_FILTER_BUTTON + N), the editor's file dialog is answered from
+// --choose, and a message box the filter shows is plughost's to report
+// (plugin_messages.h), as in audio.
 #include <windows.h>
 
 #include "commands.h"
@@ -13,6 +17,8 @@
 #include "modal_script.h"
 #include "output_host.h"
 #include "plugin_loading.h"
+#include "plugin_messages.h"
+#include "project_file.h"
 #include "settings_window.h"
 
 namespace {
@@ -49,6 +55,31 @@ int config_output(const CommandLine& cl) {
   return status;
 }
 
+// Each --press in order, the editor's load-name dialog answered by the
+// test host's service from the next --choose (a /unix path as the Windows
+// path the editor's dialog would give). Answers 0, or fail's status.
+int press_buttons(FilterObject& obj, const CommandLine& cl) {
+  const FILTER* fp = obj.fp();
+  size_t next_choice = 0;
+  for (int n : cl.presses) {
+    const std::string press = "--press " + std::to_string(n);
+    if (n >= fp->check_n) return fail(cl.filter + ": " + press + ": it has " + std::to_string(fp->check_n) + " checks");
+    if (fp->check_default[n] >= 0) return fail(cl.filter + ": " + press + ": its check " + std::to_string(n) + " is a check box, not a button");
+    host_script.load_chosen = next_choice < cl.choices.size();
+    host_script.load_name = host_script.load_chosen ? host_path(cl.choices[next_choice]) : "";
+    const int asked = host_script.load_name_calls;
+    filter_send_message(obj, WM_COMMAND, MID_FILTER_BUTTON + n, 0);
+    if (plugin_spoke()) return fail(plugin_message_line() + "; " + cl.out + " not written");
+    if (host_script.load_name_calls > asked) {
+      if (!host_script.load_chosen) return fail(cl.filter + ": " + press + " asks for a file: give --choose PATH after it");
+      ++next_choice;
+    }
+  }
+  if (next_choice < cl.choices.size())
+    return fail("--choose " + cl.choices[next_choice] + ": no file dialog was shown for it");
+  return 0;
+}
+
 int config_filter(const CommandLine& cl) {
   std::string error;
   PluginDll dll;
@@ -58,6 +89,8 @@ int config_filter(const CommandLine& cl) {
     unload_plugin(dll);
     return fail(cl.filter + ": keeps no project record, so there is nothing to save");
   }
+  const bool interactive = cl.presses.empty();
+  if (interactive) modal_watch_enable(false);
   FilterObject obj;
   int status = 0;
   if (!create_filter_object(obj, dll)) {
@@ -65,15 +98,23 @@ int config_filter(const CommandLine& cl) {
   } else if (!filter_init(obj) && obj.fp()->func_init) {
     status = fail(cl.filter + ": func_init failed");
   } else {
-    use_interactive_file_dialog();
-    settings_window_attach(obj);
+    if (interactive) {
+      use_interactive_file_dialog();
+      settings_window_attach(obj);
+    }
     filter_send_message(obj, WM_FILTER_INIT, 0, 0);
-    settings_window_run(obj);
-    ProjectBytes rec = filter_project_save(obj);
-    if (!rec.ok) status = fail(cl.filter + ": gave no project record");
-    else if (!write_whole_file(cl.out, rec.data, error)) status = fail(error);
-    else printf("%s: %u bytes\nsettings: %s\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()),
-                settings_as_options(obj).c_str());
+    if (!cl.project_in.empty() && !load_project_file(obj, cl.filter, cl.project_in, error)) status = fail(error);
+    else if (plugin_spoke()) status = fail(plugin_message_line() + "; " + cl.out + " not written");
+    else if (interactive) settings_window_run(obj);
+    else status = press_buttons(obj, cl);
+    if (status == 0) {
+      ProjectBytes rec = filter_project_save(obj);
+      if (!rec.ok) status = fail(cl.filter + ": gave no project record");
+      else if (plugin_spoke()) status = fail(plugin_message_line() + "; " + cl.out + " not written");
+      else if (!write_whole_file(cl.out, rec.data, error)) status = fail(error);
+      else printf("%s: %u bytes\nsettings: %s\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()),
+                  settings_as_options(obj).c_str());
+    }
     filter_shutdown(obj);
   }
   destroy_filter_object(obj);
@@ -84,6 +125,9 @@ int config_filter(const CommandLine& cl) {
 }  // namespace
 
 int run_config(const CommandLine& cl) {
-  modal_watch_enable(false);
-  return cl.plugin.empty() ? config_filter(cl) : config_output(cl);
+  if (!cl.plugin.empty()) {
+    modal_watch_enable(false);
+    return config_output(cl);
+  }
+  return config_filter(cl);
 }

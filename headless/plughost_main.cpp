@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     case CMD_AUDIO: return run_audio(cl);
     case CMD_OUTPUT: return run_output(cl);
     case CMD_CONFIG: return run_config(cl);
+    case CMD_PARAMS: return run_params(cl);
     case CMD_LUA: return run_lua(cl);
     default: return 2;
   }

@@ -6,20 +6,13 @@
 
 #include "modal_script.h"
 #include "modal_watch.h"
+#include "plugin_text.h"
 
 namespace {
 
 SRWLOCK lock = SRWLOCK_INIT;
 std::vector<std::string> lines;  // under lock
 volatile LONG spoke = 0;
-
-std::string utf8(const std::wstring& w) {
-  if (w.empty()) return "";
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
-  return s;
-}
 
 // The window's text as the plug-in wrote it, read in UTF-16 (so no code
 // page is lost on the way), never waiting long: the window may be another
@@ -69,13 +62,13 @@ BOOL CALLBACK static_texts(HWND c, LPARAM lp) {
 void on_window(const UnexpectedWindow& w) {
   std::wstring text;
   EnumChildWindows(w.hwnd, static_texts, reinterpret_cast<LPARAM>(&text));
-  std::string line = "the plug-in's message box \"" + utf8(one_line(text_of(w.hwnd))) + "\" " +
+  std::string line = "the plug-in's message box \"" + utf8_from_wide(one_line(text_of(w.hwnd))) + "\" " +
                      (w.during ? std::string("during ") + w.during : std::string("from a thread of its own"));
-  if (!text.empty()) line += ": " + utf8(text);
+  if (!text.empty()) line += ": " + utf8_from_wide(text);
   const int id = modal_default_button(w.hwnd);
   const std::wstring button = id ? label(one_line(text_of(GetDlgItem(w.hwnd, id)))) : L"";
   modal_answer_default(w.hwnd);
-  line += id ? " (answered " + utf8(button) + ")" : std::string(" (closed)");
+  line += id ? " (answered " + utf8_from_wide(button) + ")" : std::string(" (closed)");
   AcquireSRWLockExclusive(&lock);
   lines.push_back(line);
   ReleaseSRWLockExclusive(&lock);

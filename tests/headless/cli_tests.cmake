@@ -27,7 +27,7 @@ target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FI
   TONEBARROW_AUF="$<TARGET_FILE:tonebarrow>" EXAMPLE_EFFECT_DLL="$<TARGET_FILE:gain_pan>")
 add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan)
 
-foreach(suite Audio Output Config Message Lua Info)
+foreach(suite Audio Output Config Params Message Lua Info)
   string(TOLOWER ${suite} name)
   add_test(NAME plughost_${name} COMMAND plughost_cli_tests --gtest_filter=${suite}.*)
 endforeach()

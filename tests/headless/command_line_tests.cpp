@@ -62,6 +62,17 @@ TEST(CommandLine, OutputConfigLuaInfoHelp) {
   EXPECT_EQ(parsed("output --plugin p --save s --test-pattern 5").pattern_w, 640);
   EXPECT_EQ(parsed("config --filter f.auf --out r").filter, "f.auf");
   EXPECT_EQ(parsed("config --plugin p.auo --out r").plugin, "p.auo");
+  CommandLine c = parsed("config --filter f.auf --project-in r0 --press 1 --choose a.dll --press 2 --out r");
+  EXPECT_EQ(c.project_in, "r0");
+  EXPECT_EQ(c.presses, (std::vector<int>{1, 2}));
+  EXPECT_EQ(c.choices, (std::vector<std::string>{"a.dll"}));
+  CommandLine p = parsed("params r.rec --set Gain=0.75 --set 2=1 --out s.rec");
+  EXPECT_EQ(p.command, CMD_PARAMS);
+  EXPECT_EQ(p.record, "r.rec");
+  EXPECT_EQ(p.out, "s.rec");
+  ASSERT_EQ(p.param_sets.size(), 2u);
+  EXPECT_EQ(p.param_sets[0].key, "Gain");
+  EXPECT_EQ(p.param_sets[1].value, 1.0f);
   CommandLine l = parsed("lua s.lua --image i.png --out o.png --lua-path d");
   EXPECT_EQ(l.script, "s.lua");
   EXPECT_EQ(l.image, "i.png");
@@ -104,6 +115,15 @@ TEST(CommandLine, MistakesGetOneLineEach) {
       {"config --out r", "one of --plugin P.auo or --filter"},
       {"config --plugin p --filter f --out r", "one of --plugin P.auo or --filter"},
       {"config --plugin p", "--out REC is missing"},
+      {"config --filter f --press x --out r", "--press x: not a button number"},
+      {"config --filter f --press -1 --out r", "not a button number"},
+      {"config --filter f --choose a.dll --out r", "give --press N too"},
+      {"config --plugin p --press 1 --out r", "are for a --filter"},
+      {"params", "REC, the effect host's record, is missing"},
+      {"params r s", "one record only"},
+      {"params r --set Gain", "--set Gain: not NAME=VALUE"},
+      {"params r --set Gain=2", "not a value from 0 to 1"},
+      {"params r --gain 1", "unknown option --gain"},
       {"lua --image i", "SCRIPT.lua is missing"},
       {"lua s.lua", "--image IN.png is missing"},
       {"lua s.lua t.lua --image i", "one script only"},

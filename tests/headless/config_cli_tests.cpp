@@ -1,5 +1,7 @@
 // plughost config under Wine: windows a person drives are left to that
-// person (a box from a plug-in's own thread stays open until answered).
+// person (a box from a plug-in's own thread stays open until answered);
+// with --press and --choose the effect host's record is made with no
+// window shown; params lists and sets the effect's parameters in it.
 #include <string.h>
 
 #include "cli_expect.h"
@@ -46,6 +48,165 @@ class Config : public ::testing::Test {
   std::string dir;
   void SetUp() override { dir = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
 };
+
+// tonebarrow's record, laid out here as its Part gives it.
+struct Record {
+  std::string path;
+  std::vector<float> values;
+  float rate = 0;
+  int32_t block = 0;
+};
+
+std::vector<uint8_t> record_bytes(const Record& r) {
+  std::vector<uint8_t> b(784, 0);
+  memcpy(b.data(), r.path.data(), r.path.size());
+  b[261] = static_cast<uint8_t>(r.values.size());
+  if (!r.values.empty()) memcpy(b.data() + 264, r.values.data(), 4 * r.values.size());
+  memcpy(b.data() + 776, &r.rate, 4);
+  memcpy(b.data() + 780, &r.block, 4);
+  return b;
+}
+
+Record record_of(const std::vector<uint8_t>& b) {
+  Record r;
+  if (b.size() != 784) return r;
+  r.path = reinterpret_cast<const char*>(b.data());
+  r.values.resize(b[261]);
+  if (!r.values.empty()) memcpy(r.values.data(), b.data() + 264, 4 * r.values.size());
+  memcpy(&r.rate, b.data() + 776, 4);
+  memcpy(&r.block, b.data() + 780, 4);
+  return r;
+}
+
+Record read_record(const std::string& path) {
+  std::vector<uint8_t> b;
+  EXPECT_TRUE(read_bytes(path, b)) << path;
+  EXPECT_EQ(b.size(), 784u) << path;
+  return record_of(b);
+}
+
+// GainPan's defaults as a host sees them: 0 dB (step 600 of 720), centre, 100 %.
+const std::vector<float> gain_pan_defaults = {600.0f / 720, 0.5f, 0.5f};
+
+// The way a user makes an effect record with no screen: press tonebarrow's
+// button 1 (choose an effect), answer its file dialog with the DLL. No
+// window is shown, and the record names the effect by the Windows path the
+// editor's dialog would give, with the effect's own values.
+TEST_F(Config, PressAndChooseMakeTheEffectRecordWithNoWindow) {
+  std::string rec = dir + "/effect.rec";
+  bool window_seen = false;
+  PlughostRun r = run_plughost({"config", "--filter", TONEBARROW_AUF, "--press", "1", "--choose", EXAMPLE_EFFECT_DLL,
+                                "--out", rec},
+                               [&](const PROCESS_INFORMATION& pi) {
+                                 while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) {
+                                   WindowSearch s{pi.dwProcessId, "TestHostFilter", nullptr, nullptr};
+                                   EnumWindows(find_window, reinterpret_cast<LPARAM>(&s));
+                                   window_seen = window_seen || s.found;
+                                 }
+                               });
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_FALSE(window_seen);
+  Record got = read_record(rec);
+  EXPECT_EQ(got.path, host_path(EXAMPLE_EFFECT_DLL));
+  EXPECT_EQ(got.values, gain_pan_defaults);
+}
+
+TEST_F(Config, PressMistakesGetOneLine) {
+  std::string rec = dir + "/effect.rec", missing = dir + "/moved/fx.dll";
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"--press", "0"}, "--press 0: its check 0 is a check box, not a button"},
+      {{"--press", "7"}, "--press 7: it has 3 checks"},
+      {{"--press", "1"}, "--press 1 asks for a file: give --choose PATH after it"},
+      {{"--press", "2", "--choose", EXAMPLE_EFFECT_DLL}, std::string("--choose ") + EXAMPLE_EFFECT_DLL + ": no file dialog"},
+      {{"--press", "1", "--choose", missing}, u8"\"ロード失敗\" during func_WndProc: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {"config", "--filter", TONEBARROW_AUF, "--out", rec};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    expect_refusal(run_plughost(args), 1, c.says, {rec});
+  }
+}
+
+// The probe keeps the 16 bytes it was last given: a record handed in with
+// --project-in comes out again after a press that changes nothing.
+TEST_F(Config, ProjectInStartsTheFilterFromARecord) {
+  std::string in = dir + "/in.rec", out = dir + "/out.rec";
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  ASSERT_TRUE(write_bytes(in, bytes));
+  PlughostRun r = run_plughost({"config", "--filter", PROBE_AUF, "--project-in", in, "--press", "1", "--out", out});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<uint8_t> got;
+  ASSERT_TRUE(read_bytes(out, got));
+  EXPECT_EQ(got, bytes);
+  write_bytes(in, {1, 2, 3});
+  expect_refusal(run_plughost({"config", "--filter", PROBE_AUF, "--project-in", in, "--press", "1", "--out", out + "2"}),
+                 1, "3 bytes, but", {out + "2"});
+}
+
+class Params : public Config {};
+
+// The effect's own names and texts for the record's values; a set by name
+// or index writes what the effect then reports, and keeps the rest.
+TEST_F(Params, ListsAndSetsTheEffectsParametersInTheRecord) {
+  std::string rec = dir + "/effect.rec", changed = dir + "/changed.rec";
+  const Record start{host_path(EXAMPLE_EFFECT_DLL), {}, 48000, 1600};
+  ASSERT_TRUE(write_bytes(rec, record_bytes(start)));
+  PlughostRun r = run_plughost({"params", rec});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_NE(r.out.find("3 parameters, 0 kept in the record, 48000 Hz, block 1600"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("   0  Gain   0.0 dB        0.833333"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("   1  Pan    C             0.500000"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("   2  Width  100 %         0.500000"), std::string::npos) << r.out;
+
+  r = run_plughost({"params", rec, "--set", "gain=0.75", "--set", "1=1", "--out", changed});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_NE(r.out.find("Gain   -6.0 dB       0.750000"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Pan    R100          1.000000"), std::string::npos) << r.out;
+  Record got = read_record(changed);
+  EXPECT_EQ(got.path, start.path);
+  EXPECT_EQ(got.values, (std::vector<float>{0.75f, 1.0f, 0.5f}));
+  EXPECT_EQ(got.rate, 48000.0f);
+  EXPECT_EQ(got.block, 1600);
+  EXPECT_EQ(read_record(rec).values, std::vector<float>{});  // --out: the input stays
+
+  // Without --out the record itself is rewritten.
+  r = run_plughost({"params", changed, "--set", "WIDTH=0.25"});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_NE(r.out.find("Width  50 %          0.250000"), std::string::npos) << r.out;
+  EXPECT_EQ(read_record(changed).values, (std::vector<float>{0.75f, 1.0f, 0.25f}));
+}
+
+TEST_F(Params, MistakesGetOneLineAndWriteNothing) {
+  std::string out = dir + "/out.rec";
+  auto rec = [&](const std::string& name, const std::vector<uint8_t>& b) {
+    std::string p = dir + "/" + name;
+    EXPECT_TRUE(write_bytes(p, b));
+    return p;
+  };
+  std::string good = rec("good.rec", record_bytes({host_path(EXAMPLE_EFFECT_DLL), {}, 44100, 1024}));
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{rec("short.rec", std::vector<uint8_t>(16))}, "16 bytes, but an effect host's record is 784"},
+      {{rec("none.rec", record_bytes({"", {}, 44100, 1024}))}, "names no effect yet"},
+      {{rec("moved.rec", record_bytes({host_path(dir + "/moved.dll"), {}, 44100, 1024}))}, "moved.dll: cannot load it"},
+      {{rec("filter.rec", record_bytes({host_path(CROSSMERE_AUF), {}, 44100, 1024}))}, "not a VST 2 effect"},
+      {{good, "--set", "Drive=0.5"}, "parameter Drive: the effect has none of that name (Gain, Pan, Width)"},
+      {{good, "--set", "3=0.5"}, "parameter 3: the effect has 3 (0 to 2)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {"params"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--set", "0=1", "--out", out});
+    expect_refusal(run_plughost(args), 1, c.says, {out});
+  }
+}
 
 // The person takes a second to read the box a plug-in's own thread shows,
 // then answers it and closes the filter's window: nothing is closed for

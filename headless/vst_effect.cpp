@@ -1,0 +1,102 @@
+#include "vst_effect.h"
+
+#include <windows.h>
+#include <string.h>
+
+#include "aligned_call.h"
+
+namespace {
+
+float rate_now = 44100;
+int block_now = 1024;
+
+// What an effect may ask while its parameters are listed: the host is
+// offline and answers the rate and block it opened the effect with.
+VstIntPtr __cdecl host_callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+  switch (opcode) {
+    case audioMasterVersion: return 2400;
+    case audioMasterGetSampleRate: return static_cast<VstIntPtr>(rate_now);
+    case audioMasterGetBlockSize: return block_now;
+    case audioMasterGetCurrentProcessLevel: return 4;
+    default: return 0;
+  }
+}
+
+VstIntPtr dispatch(const HostedEffect& e, const char* what, VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr,
+                   float opt = 0.0f) {
+  return static_cast<VstIntPtr>(plugin_call_as(what, e.effect->dispatcher, e.effect, opcode, VstInt32{0}, value, ptr, opt));
+}
+
+// A parameter text: effects are asked for 8 bytes and often write more,
+// so they get room to spare and the text is cut at its end.
+std::string param_text(const HostedEffect& e, const char* what, VstInt32 opcode, int index) {
+  char text[256] = {};
+  plugin_call_as(what, e.effect->dispatcher, e.effect, opcode, static_cast<VstInt32>(index), VstIntPtr{0},
+                 static_cast<void*>(text), 0.0f);
+  text[sizeof text - 1] = 0;
+  return text;
+}
+
+HMODULE __cdecl load_library(const char* path) { return LoadLibraryA(path); }
+BOOL __cdecl free_library(HMODULE m) { return FreeLibrary(m); }
+
+}  // namespace
+
+bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, int block, std::string& why) {
+  e = HostedEffect{};
+  rate_now = rate;
+  block_now = block;
+  auto m = reinterpret_cast<HMODULE>(plugin_call_as("DllMain (loading)", load_library, path.c_str()));
+  if (!m) {
+    why = "cannot load it (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  e.module = m;
+  FARPROC entry = GetProcAddress(m, "VSTPluginMain");
+  if (!entry) entry = GetProcAddress(m, "main");
+  if (!entry) why = "not a VST 2 effect (no VSTPluginMain or main)";
+  else e.effect = reinterpret_cast<AEffect*>(plugin_call_as("VSTPluginMain", entry, host_callback));
+  if (entry && !e.effect) why = "its entry gave no effect";
+  else if (e.effect && e.effect->magic != kEffectMagic) why = "its entry gave no VST 2 effect (no 'VstP')";
+  else if (e.effect && (!e.effect->dispatcher || !e.effect->setParameter || !e.effect->getParameter))
+    why = "its effect lacks a dispatcher, setParameter or getParameter";
+  else if (e.effect && (e.effect->flags & effFlagsIsSynth)) why = "an instrument, which the effect host refuses";
+  if (!why.empty()) {
+    e.effect = nullptr;  // never opened, so never closed
+    close_hosted_effect(e);
+    return false;
+  }
+  dispatch(e, "effOpen", effOpen);
+  dispatch(e, "effSetSampleRate", effSetSampleRate, 0, nullptr, rate);
+  dispatch(e, "effSetBlockSize", effSetBlockSize, block);
+  e.opened = true;
+  return true;
+}
+
+void close_hosted_effect(HostedEffect& e) {
+  if (e.effect && e.opened) dispatch(e, "effClose", effClose);
+  if (e.module) plugin_call_as("DllMain (unloading)", free_library, static_cast<HMODULE>(e.module));
+  e = HostedEffect{};
+}
+
+int hosted_param_count(const HostedEffect& e) {
+  int n = e.effect->numParams;
+  return n < 0 ? 0 : n > 128 ? 128 : n;
+}
+
+ParamView hosted_param(const HostedEffect& e, int index) {
+  ParamView v;
+  v.name = param_text(e, "effGetParamName", effGetParamName, index);
+  v.display = param_text(e, "effGetParamDisplay", effGetParamDisplay, index);
+  v.label = param_text(e, "effGetParamLabel", effGetParamLabel, index);
+  v.value = hosted_get_param(e, index);
+  return v;
+}
+
+void hosted_set_param(const HostedEffect& e, int index, float value) {
+  plugin_call_as("setParameter", e.effect->setParameter, e.effect, static_cast<VstInt32>(index), value);
+}
+
+// Called directly: a float comes back in the x87 stack, which the checked
+// call (it gives back eax) does not carry.
+float hosted_get_param(const HostedEffect& e, int index) { return e.effect->getParameter(e.effect, index); }
