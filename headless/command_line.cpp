@@ -29,7 +29,7 @@ const char USAGE_OUTPUT[] =
     "  the plug-in a settings record saved by 'plughost config'. Ctrl+C aborts.\n";
 
 const char USAGE_CONFIG[] =
-    "plughost config --plugin P.auo --out REC\n"
+    "plughost config --plugin P.auo [--dialog-text ID=TEXT ...] [--dialog-check ID=0|1 ...] --out REC\n"
     "plughost config --filter A.auf [--project-in REC0] --out REC\n"
     "plughost config --filter A.auf [--project-in REC0] --press N [--choose PATH] [--press N ...] --out REC\n"
     "  Shows an output plug-in's settings dialog, or a filter's settings window, and\n"
@@ -39,7 +39,9 @@ const char USAGE_CONFIG[] =
     "  With --press no window is shown: N presses the filter's button N (its check N\n"
     "  that is a push button; tonebarrow's 1 chooses the effect), each --press in\n"
     "  order, and each --choose answers the next file dialog the editor would show\n"
-    "  for a press, with PATH.\n";
+    "  for a press, with PATH. With --dialog-text or --dialog-check nobody needs to\n"
+    "  answer the output plug-in's dialog: the control of that id gets the text, or\n"
+    "  its check box is set on (1) or off (0), then the dialog's OK is pressed.\n";
 
 const char USAGE_PARAMS[] =
     "plughost params REC [--set NAME=VALUE | --set INDEX=VALUE ...] [--out REC2]\n"
@@ -223,6 +225,19 @@ bool parse_config(Parser& p) {
       if (!p.value(a, v)) return false;
       if (!parse_int(v, 0, 255, n)) return p.fail("--press " + v + ": not a button number (the check's index, from 0)");
       cl.presses.push_back(n);
+    } else if (a == "--dialog-text" || a == "--dialog-check") {
+      std::string v;
+      if (!p.value(a, v)) return false;
+      size_t eq = v.find('=');
+      int id = 0, on = 0;
+      if (eq == std::string::npos || !parse_int(v.substr(0, eq), 1, 65535, id))
+        return p.fail(a + " " + v + ": not ID=VALUE (the control's id, from 1)");
+      if (a == "--dialog-text") {
+        cl.dialog_texts.push_back(ControlText{id, v.substr(eq + 1)});
+      } else {
+        if (!parse_int(v.substr(eq + 1), 0, 1, on)) return p.fail(a + " " + v + ": a check box is 0 or 1");
+        cl.dialog_checks.push_back(IndexValue{id, on});
+      }
     } else if (a == "--choose") {
       std::string v;
       if (!p.value(a, v)) return false;
@@ -235,6 +250,8 @@ bool parse_config(Parser& p) {
   if (cl.out.empty()) return p.fail("config: --out REC is missing");
   if (!cl.plugin.empty() && (!cl.project_in.empty() || !cl.presses.empty() || !cl.choices.empty()))
     return p.fail("config: --project-in, --press and --choose are for a --filter");
+  if (!cl.filter.empty() && (!cl.dialog_texts.empty() || !cl.dialog_checks.empty()))
+    return p.fail("config: --dialog-text and --dialog-check are for an output plug-in's dialog (--plugin)");
   if (!cl.choices.empty() && cl.presses.empty())
     return p.fail("config: --choose answers the file dialog of a button: give --press N too");
   return true;

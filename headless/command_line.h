@@ -22,6 +22,12 @@ struct FilterOptions {
   std::string project_in, project_out;
 };
 
+// One control of a dialog and what to put in it (config --dialog-text).
+struct ControlText {
+  int id;
+  std::string text;
+};
+
 struct CommandLine {
   Command command = CMD_NONE;
   bool help = false;              // "<command> --help"
@@ -41,6 +47,8 @@ struct CommandLine {
   std::string project_in;         // config --filter's starting record
   std::vector<int> presses;       // --press N: the buttons pressed, in order, with no window
   std::vector<std::string> choices;  // --choose PATH: answers to the file dialogs, in order
+  std::vector<ControlText> dialog_texts;  // config --plugin: the dialog filled in, then OK
+  std::vector<IndexValue> dialog_checks;  // index: the control's id
   // params
   std::string record;             // the effect host's record
   std::vector<ParamSetting> param_sets;

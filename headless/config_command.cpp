@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "filter_host.h"
+#include "host_failure.h"
 #include "host_files.h"
 #include "modal_script.h"
 #include "output_host.h"
@@ -33,18 +34,53 @@ HWND owner_window() {
                          nullptr, nullptr, wc.hInstance, nullptr);
 }
 
+// --dialog-text, --dialog-check: the dialog func_config shows is filled in
+// and OKed through the test host's modal script, as a user would; a control
+// that is not there, or a dialog that stays open after OK (the plug-in
+// refused what it was given, and said why in a box plugin_messages
+// reports), is cancelled and the reason kept in error.
+void fill_dialog_then_ok(const CommandLine& cl, std::string& error) {
+  modal_expect([&cl, &error](HWND dlg) {
+    for (const ControlText& t : cl.dialog_texts)
+      if (!GetDlgItem(dlg, t.id)) error = "--dialog-text " + std::to_string(t.id) + ": the dialog has no such control";
+    for (const IndexValue& c : cl.dialog_checks)
+      if (!GetDlgItem(dlg, c.index)) error = "--dialog-check " + std::to_string(c.index) + ": the dialog has no such control";
+    if (!GetDlgItem(dlg, IDOK)) error = "its dialog has no OK button (id 1)";
+    if (error.empty()) {
+      for (const ControlText& t : cl.dialog_texts) modal_set_text(dlg, t.id, t.text);
+      for (const IndexValue& c : cl.dialog_checks) modal_set_check(dlg, c.index, c.value != 0);
+      modal_press(dlg, IDOK);
+      if (IsWindow(dlg) && IsWindowVisible(dlg)) error = "its dialog did not take these settings";
+    }
+    if (!error.empty() && IsWindow(dlg)) EndDialog(dlg, IDCANCEL);
+  });
+}
+
 int config_output(const CommandLine& cl) {
   std::string error;
   PluginDll dll;
   if (!load_output_plugin(dll, cl.plugin, error)) return fail(error);
   OUTPUT_PLUGIN_TABLE* t = output_table(dll);
+  const bool filled = !cl.dialog_texts.empty() || !cl.dialog_checks.empty();
+  if (!filled) modal_watch_enable(false);  // a person answers the dialog
   int status = 0;
   HWND owner = nullptr;
   if (!t->func_config) status = fail(cl.plugin + ": has no settings dialog");
   else if (!t->func_config_get) status = fail(cl.plugin + ": keeps no settings record");
   else if (!(owner = owner_window())) status = fail("cannot make a window (is there a display?)");
-  else if (!output_config(dll, owner)) status = fail(cl.plugin + ": settings dialog cancelled or failed; nothing saved");
-  else {
+  else if (filled) {
+    fill_dialog_then_ok(cl, error);
+    output_config(dll, owner);
+    // An action left unused would be a test's failure; here it is the user's line.
+    HostFailureSink before = host_failure_sink([](const std::string&) {});
+    if (modal_finish().actions_run == 0) error = "it showed no dialog";
+    host_failure_sink(before);
+    if (plugin_spoke()) status = fail(plugin_message_line() + "; " + cl.out + " not written");
+    else if (!error.empty()) status = fail(cl.plugin + ": " + error + "; " + cl.out + " not written");
+  } else if (!output_config(dll, owner)) {
+    status = fail(cl.plugin + ": settings dialog cancelled or failed; nothing saved");
+  }
+  if (status == 0) {
     std::vector<uint8_t> rec = output_config_get(dll);
     if (rec.empty()) status = fail(cl.plugin + ": gave an empty settings record");
     else if (!write_whole_file(cl.out, rec, error)) status = fail(error);
@@ -124,10 +160,4 @@ int config_filter(const CommandLine& cl) {
 
 }  // namespace
 
-int run_config(const CommandLine& cl) {
-  if (!cl.plugin.empty()) {
-    modal_watch_enable(false);
-    return config_output(cl);
-  }
-  return config_filter(cl);
-}
+int run_config(const CommandLine& cl) { return cl.plugin.empty() ? config_filter(cl) : config_output(cl); }

@@ -66,6 +66,14 @@ TEST(CommandLine, OutputConfigLuaInfoHelp) {
   EXPECT_EQ(c.project_in, "r0");
   EXPECT_EQ(c.presses, (std::vector<int>{1, 2}));
   EXPECT_EQ(c.choices, (std::vector<std::string>{"a.dll"}));
+  CommandLine g = parsed("config --plugin p.auo --dialog-text 100=_%03d --dialog-text 7= --dialog-check 101=1 --out r");
+  ASSERT_EQ(g.dialog_texts.size(), 2u);
+  EXPECT_EQ(g.dialog_texts[0].id, 100);
+  EXPECT_EQ(g.dialog_texts[0].text, "_%03d");
+  EXPECT_EQ(g.dialog_texts[1].text, "");
+  ASSERT_EQ(g.dialog_checks.size(), 1u);
+  EXPECT_EQ(g.dialog_checks[0].index, 101);
+  EXPECT_EQ(g.dialog_checks[0].value, 1);
   CommandLine p = parsed("params r.rec --set Gain=0.75 --set 2=1 --out s.rec");
   EXPECT_EQ(p.command, CMD_PARAMS);
   EXPECT_EQ(p.record, "r.rec");
@@ -119,6 +127,10 @@ TEST(CommandLine, MistakesGetOneLineEach) {
       {"config --filter f --press -1 --out r", "not a button number"},
       {"config --filter f --choose a.dll --out r", "give --press N too"},
       {"config --plugin p --press 1 --out r", "are for a --filter"},
+      {"config --plugin p --dialog-text x=1 --out r", "not ID=VALUE"},
+      {"config --plugin p --dialog-text 0=a --out r", "not ID=VALUE"},
+      {"config --plugin p --dialog-check 101=2 --out r", "a check box is 0 or 1"},
+      {"config --filter f --dialog-check 101=1 --out r", "are for an output plug-in's dialog"},
       {"params", "REC, the effect host's record, is missing"},
       {"params r s", "one record only"},
       {"params r --set Gain", "--set Gain: not NAME=VALUE"},

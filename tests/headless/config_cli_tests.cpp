@@ -147,6 +147,36 @@ TEST_F(Config, ProjectInStartsTheFilterFromARecord) {
                  1, "3 bytes, but", {out + "2"});
 }
 
+// The output plug-in's dialog filled in and OKed by plughost: stillwick's
+// pattern box and opacity box, then OK. A pattern it refuses is its own
+// box's one line; a control it lacks, or no dialog at all, is plughost's.
+TEST_F(Config, DialogTextAndCheckFillTheOutputPlugInsDialog) {
+  std::string rec = dir + "/stillwick.rec";
+  PlughostRun r = run_plughost({"config", "--plugin", STILLWICK_AUO, "--dialog-text", "100=_%03d", "--dialog-check",
+                                "101=1", "--out", rec});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<uint8_t> b;
+  ASSERT_TRUE(read_bytes(rec, b));
+  ASSERT_EQ(b.size(), 260u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(b.data()), "_%03d");
+  EXPECT_EQ(b[256], 1);
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"--plugin", STILLWICK_AUO, "--dialog-text", "100=%s"},
+       u8"message box \"Stillwickの設定\" during func_config: この連番の書式では出力できません。 / "},
+      {{"--plugin", STILLWICK_AUO, "--dialog-check", "555=1"}, "--dialog-check 555: the dialog has no such control"},
+      {{"--plugin", PROBE_AUO, "--dialog-check", "101=1"}, "it showed no dialog"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> args = {"config", "--out", rec + "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    expect_refusal(run_plughost(args), 1, c.says, {rec + "2"});
+  }
+}
+
 class Params : public Config {};
 
 // The effect's own names and texts for the record's values; a set by name
