@@ -61,9 +61,15 @@ mkdir -p "$out/input/frames" "$out/stillwick_opaque" "$out/stillwick_alpha"
 step "making the media" wine_run "$media" inputs "$out/input"
 
 # Sound: GainPan at -6 dB, panned hard right, width 100 %, kept in
-# tonebarrow's project record the way the editor keeps it.
-step "writing tonebarrow's record" wine_run "$media" tonebarrow-record "$out/tonebarrow.rec" \
-  "$dist/gain_pan/gain_pan.dll" -6.0 100 100 48000 1600
+# tonebarrow's project record the way the editor keeps it, made with no
+# screen: tonebarrow's button 1 chooses the effect, then its parameters are
+# set by name (VST 2 values from 0 to 1: gain 540 of 720 steps, pan 200 of
+# 200, width 100 of 200).
+step "making tonebarrow's record" wine_run "$host" config --filter "$dist/tonebarrow.auf" --press 1 \
+  --choose "$dist/gain_pan/gain_pan.dll" --out "$out/tonebarrow.rec"
+step "setting GainPan in the record" wine_run "$host" params "$out/tonebarrow.rec" --set Gain=0.75 --set Pan=1 --set Width=0.5
+grep -q 'Gain .* -6\.0 dB' "$log.out" && grep -q 'Pan .* R100' "$log.out" ||
+  { echo "demo: GainPan's record does not read -6.0 dB, R100: $(tr -d '\r' < "$log.out")" >&2; exit 1; }
 effect=(--filter "$dist/tonebarrow.auf" --project-in "$out/tonebarrow.rec")
 store=(--filter "$dist/crossmere.auf" --track 0=0 --check 0=1)
 mix=(--filter "$dist/crossmere.auf" --track 0=0 --check 0=0)
@@ -77,9 +83,13 @@ step "checking the routed chain" wine_run "$media" same "$out/input/tone.wav" "$
 step "checking GainPan's sound" wine_run "$media" expect-effect "$out/input/tone.wav" "$out/effect.wav" -6.0 100 100 0 1600
 step "checking the parallel chain" wine_run "$media" expect-effect "$out/input/tone.wav" "$out/parallel.wav" -6.0 100 100 1 1600
 
-# Pictures: 60 frames through stillwick, opaque and with the right half as opacity.
-step "writing stillwick's records" wine_run "$media" stillwick-record "$out/stillwick_opaque.rec" _%05d 0
-step "writing stillwick's records" wine_run "$media" stillwick-record "$out/stillwick_alpha.rec" _%05d 1
+# Pictures: 60 frames through stillwick, opaque and with the right half as
+# opacity, its records made by filling in its dialog (100 the number
+# pattern, 101 the opacity box) with no one at the screen.
+step "writing stillwick's records" wine_run "$host" config --plugin "$dist/stillwick.auo" --dialog-text 100=_%05d \
+  --dialog-check 101=0 --out "$out/stillwick_opaque.rec"
+step "writing stillwick's records" wine_run "$host" config --plugin "$dist/stillwick.auo" --dialog-text 100=_%05d \
+  --dialog-check 101=1 --out "$out/stillwick_alpha.rec"
 step "stillwick, opaque" wine_run "$host" output --plugin "$dist/stillwick.auo" --frames "$out/input/frames" \
   --save "$out/stillwick_opaque/frame.png" --config "$out/stillwick_opaque.rec" --quiet
 step "stillwick, right half as opacity" wine_run "$host" output --plugin "$dist/stillwick.auo" \

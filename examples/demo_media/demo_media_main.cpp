@@ -1,11 +1,9 @@
 // demo_media: the demo's own helper (tools/demo.sh runs it under Wine). It
-// makes the input media, writes the plug-ins' settings records, crops and
-// compares results, and draws the README's pictures. Independent of the
-// host: it only reads and writes files.
+// makes the input media, crops and compares results, and draws the
+// README's pictures. Independent of the host: it only reads and writes
+// files. (The plug-ins' records are made by plughost itself.)
 //
 //   demo_media inputs DIR
-//   demo_media tonebarrow-record OUT.rec EFFECT.dll GAIN_DB PAN WIDTH RATE BLOCK
-//   demo_media stillwick-record OUT.rec PATTERN ALPHA(0|1)
 //   demo_media crop IN.png OUT.png ROWS
 //   demo_media same A.wav B.wav
 //   demo_media expect-effect IN.wav OUT.wav GAIN_DB PAN WIDTH DRY(0|1) BLOCK
@@ -27,7 +25,6 @@
 #include "gain_pan_dsp.h"
 #include "gain_pan_params.h"
 #include "picture.h"
-#include "plugin_records.h"
 #include "wav16.h"
 
 namespace {
@@ -41,22 +38,6 @@ bool number(const char* text, double& out) {
   char* end = nullptr;
   out = strtod(text, &end);
   return end != text && *end == '\0' && out == out;
-}
-
-bool gain_pan_steps(char** a, int steps[GP_PARAM_COUNT]);
-
-// GainPan's settings in its own units: gain in dB, pan -100..100, width %.
-int tonebarrow_record(char** a) {
-  int steps[GP_PARAM_COUNT];
-  double rate, block;
-  if (!gain_pan_steps(a + 2, steps) || !number(a[5], rate) || !number(a[6], block))
-    return fail("tonebarrow-record: GAIN_DB PAN WIDTH RATE BLOCK must be numbers");
-  float params[GP_PARAM_COUNT];
-  for (int i = 0; i < GP_PARAM_COUNT; ++i) params[i] = param_normalized(i, steps[i]);
-  if (!write_tonebarrow_record(a[0], a[1], params, GP_PARAM_COUNT, static_cast<float>(rate),
-                               static_cast<int>(block)))
-    return fail(std::string("cannot write ") + a[0]);
-  return 0;
 }
 
 bool gain_pan_steps(char** a, int steps[GP_PARAM_COUNT]) {
@@ -173,11 +154,6 @@ int main(int argc, char** argv) {
     if (!write_pictures(a[0])) return fail("cannot write the pictures");
     return 0;
   }
-  if (cmd == "tonebarrow-record" && n == 7) return tonebarrow_record(a);
-  if (cmd == "stillwick-record" && n == 3) {
-    if (!write_stillwick_record(a[0], a[1], strcmp(a[2], "0") != 0)) return fail(std::string("cannot write ") + a[0]);
-    return 0;
-  }
   if (cmd == "crop" && n == 3) return crop(a);
   if (cmd == "same" && n == 2) return same(a);
   if (cmd == "expect-effect" && n == 7) return expect_effect(a);
@@ -185,6 +161,6 @@ int main(int argc, char** argv) {
   if (cmd == "pictures" && n == 1) return pictures(a[0]);
   if (cmd == "editor" && n == 2)
     return snapshot_editor(a[0], a[1]) ? 0 : fail(std::string("cannot show the editor of ") + a[0]);
-  return fail("usage: demo_media inputs DIR | tonebarrow-record ... | stillwick-record ... | crop ... | same A B | "
+  return fail("usage: demo_media inputs DIR | crop ... | same A B | "
               "wavinfo X | pictures DIR | editor DLL OUT");
 }
