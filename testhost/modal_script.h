@@ -14,7 +14,9 @@
 // shows, even while the host thread waits for that thread inside a call)
 // are never handed to actions: a watcher thread closes each one as it
 // appears and the host thread reports it as a failure when the plug-in call
-// returns, at its next tick or in modal_finish.
+// returns, at its next tick or in modal_finish. A program that is not a
+// test may hand all such windows to a handler of its own instead
+// (modal_unexpected_handler, modal_watch.h).
 #pragma once
 #include <windows.h>
 
