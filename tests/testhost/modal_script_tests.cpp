@@ -174,9 +174,11 @@ TEST_F(ModalProbe, MessageBoxFromThePluginsOwnThreadFailsAndIsClosed) {
   for (const auto& c : cases) {
     std::vector<std::string> f = failures_of([&] {
       command(c.command);
+      // The box of 104 may appear well after the call, on a loaded machine:
+      // waiting for its thread first makes sure it came and went.
+      reinterpret_cast<void(__cdecl*)()>(GetProcAddress(dll.module, "probe_join_thread"))();
       modal_finish();
     });
-    reinterpret_cast<void(__cdecl*)()>(GetProcAddress(dll.module, "probe_join_thread"))();
     ASSERT_EQ(f.size(), 1u) << c.when;
     EXPECT_TRUE(has(f, std::string("unexpected window \"") + box_caption + "\" (#32770) [")) << f[0];
     EXPECT_TRUE(has(f, std::string("[") + box_text + "]")) << f[0];
