@@ -28,7 +28,7 @@ bool instantiate_effect() {
   FARPROC entry = GetProcAddress(m, "VSTPluginMain");
   if (!entry) entry = GetProcAddress(m, "main");
   if (!entry) return false;
-  AEffect* e = reinterpret_cast<VstEntryProc>(reinterpret_cast<void*>(entry))(host_callback);
+  AEffect* e = call_entry(reinterpret_cast<VstEntryProc>(reinterpret_cast<void*>(entry)), host_callback);
   if (e && !effect_usable(e)) return false;  // refused: neither opened nor closed
   filter.current_effect = e;
   return true;
@@ -42,13 +42,18 @@ uint32_t whole_hertz(float rate) {
   return static_cast<uint32_t>(rate);
 }
 
+// A block size to tell: never 0 (left by an empty block), since the effect
+// may then be handed no sample at all.
+int32_t size_to_tell(int32_t frames) { return frames > 0 ? frames : 1; }
+
 void open_effect() {
   AEffect* e = filter.current_effect;
+  const int32_t told = size_to_tell(filter.current_block_size);
   dispatch(e, effOpen);
   dispatch(e, effSetSampleRate, 0, nullptr, filter.current_sample_rate);
-  dispatch(e, effSetBlockSize, filter.current_block_size);
+  dispatch(e, effSetBlockSize, told);
   filter.reported_sample_rate = whole_hertz(filter.current_sample_rate);
-  filter.reported_block_size = filter.current_block_size;
+  filter.reported_block_size = told;
   dispatch(e, effMainsChanged, 1);
   filter.handle->is_open = true;
 }
@@ -102,11 +107,16 @@ void unload_effect() {
   free_module();
 }
 
+// The size told here is also what the host callback answers from now on:
+// an effect that sizes its memory by asking must get what it was told, and
+// func_proc never hands it more.
 void reset_effect(int frames) {
   AEffect* e = filter.current_effect;
+  const int32_t told = size_to_tell(frames);
   dispatch(e, effMainsChanged, 0);
   dispatch(e, effSetSampleRate, 0, nullptr, filter.current_sample_rate);
-  dispatch(e, effSetBlockSize, frames);
+  dispatch(e, effSetBlockSize, told);
+  filter.reported_block_size = told;
   dispatch(e, effMainsChanged, 1);
 }
 
@@ -117,7 +127,8 @@ void report_load_failure() {
 }
 
 // Any thread. Reads the filter's state and changes none of it (the idle
-// guard above is its own); a null effect is never dereferenced: CurrentId
+// guard above is its own), and does no floating-point arithmetic, so it
+// runs in whatever modes the effect has; a null effect is never dereferenced: CurrentId
 // answers 0 and Idle does nothing then. With no effect held, no pin is
 // connected.
 VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
@@ -126,9 +137,12 @@ VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index
     case audioMasterVersion: return 2400;
     case audioMasterCurrentId: return effect ? effect->uniqueID : 0;
     case audioMasterIdle:
+      // Straight through, not the mode switch of effect_calls: the effect
+      // called from inside one of its own calls or from a thread of its
+      // own, so its modes are the ones in force.
       if (filter.editor_open && effect && effect->dispatcher &&
           InterlockedCompareExchange(&idle_passing, 1, 0) == 0) {
-        dispatch(effect, effEditIdle);
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
         InterlockedExchange(&idle_passing, 0);
       }
       return 0;

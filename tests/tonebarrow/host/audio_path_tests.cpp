@@ -173,19 +173,26 @@ TEST_F(Tonebarrow, EffectSamplesBecomeExactTruncatedSaturatedHostSamples) {
   }
 }
 
+// The effect was told 8192 at its open, so it gets the block in twelve
+// pieces of 8192 and one of 1696, each the next stretch of the arrays.
 TEST_F(Tonebarrow, LongBlockThroughTheExactGainIsConvertedCompletely) {
   ASSERT_TRUE(load_effect_project("stereo"));
   const int n = 100000;
   auto block = make_block(n, 2, host_sample);
   const auto before = block;
   EXPECT_TRUE(proc(block, 2));
-  EXPECT_EQ(process_tap.last_frames, n);
+  std::vector<std::string> pieces(12, "processReplacing 8192");
+  pieces.push_back("processReplacing 1696");
+  EXPECT_EQ(call_texts_of(call_process_replacing), pieces);
+  ASSERT_EQ(process_tap.last_frames, 1696);
   ASSERT_EQ(process_tap.last_inputs.size(), 2u);
+  for (int i = 0; i < 1696; ++i) {
+    ASSERT_EQ(process_tap.last_inputs[0][i], as_float(before[2 * (i + 12 * 8192)])) << i;
+    ASSERT_EQ(process_tap.last_inputs[1][i], as_float(before[2 * (i + 12 * 8192) + 1])) << i;
+  }
   for (int i = 0; i < n; ++i) {
     // The effect halves the left channel and quarters the right one.
     int l = before[2 * i], r = before[2 * i + 1];
-    ASSERT_EQ(process_tap.last_inputs[0][i], as_float(l)) << i;
-    ASSERT_EQ(process_tap.last_inputs[1][i], as_float(r)) << i;
     ASSERT_EQ(block[2 * i], static_cast<int16_t>(l / 2)) << i;
     ASSERT_EQ(block[2 * i + 1], static_cast<int16_t>(r / 4)) << i;
   }

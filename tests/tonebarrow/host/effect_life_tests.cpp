@@ -191,12 +191,13 @@ TEST_F(Tonebarrow, HostCallbackAnswers) {
   ask(nullptr, audioMasterPinConnected, 0, 0);
   EXPECT_EQ(ask(nullptr, audioMasterIdle), 0);
 
-  // A frame-0 reset tells the effect the new rate; the answers stay those of the open.
+  // A frame-0 reset tells the effect the new rate, and the rate answered
+  // stays that of the open; the block size answered is the one just told.
   auto block = make_block(128, 2, [](int i, int) { return i; });
   EXPECT_TRUE(proc(block, 2, 0));
   EXPECT_EQ(call_texts_of(call_dispatcher)[1], "effSetSampleRate o=32000");
   EXPECT_EQ(ask(fx, audioMasterGetSampleRate), 44100);
-  EXPECT_EQ(ask(fx, audioMasterGetBlockSize), 512);
+  EXPECT_EQ(ask(fx, audioMasterGetBlockSize), 128);
 
   shut_down();  // no effect held any more; the callback still answers
   EXPECT_EQ(ask(nullptr, audioMasterVersion), 2400);
