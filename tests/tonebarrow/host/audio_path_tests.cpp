@@ -30,6 +30,7 @@ const InputCase kInputCases[] = {
     {"mono", 1, {0}},               {"quad", 4, {0, 1, 2, 3}}, {"stereo", 6, {-1, -1}},
     {"stereo", 4, {-1, -1}},        {"six_out", 6, {-1, -1}},
     {"counts_in_open", 2, {0}},  // 2 in and out at its entry, 1 once opened
+    {"four_in", 2, {0, 1, 0, 1}},   {"four_in", 4, {0, 1, 2, 3}},
 };
 
 class InputTest : public Tonebarrow, public ::testing::WithParamInterface<InputCase> {};
@@ -92,6 +93,9 @@ const OutputCase kOutputCases[] = {
     {"stereo", 6, {kUnchanged, kUnchanged, kUnchanged, kUnchanged, kUnchanged, kUnchanged}},
     {"stereo", 4, {kUnchanged, kUnchanged, kUnchanged, kUnchanged}},
     {"counts_in_open", 2, {0, 0}},
+    {"four_in", 2, {0, 1}},
+    {"four_in", 1, {0}},
+    {"four_in", 4, {kUnchanged, kUnchanged, kUnchanged, kUnchanged}},
     {"no_outputs", 2, {kSilence, kSilence}},
     {"no_outputs", 1, {kSilence}},
     {"not_replacing", 2, {kSilence, kSilence}},
