@@ -7,6 +7,7 @@
 
 #include "editor_window.h"
 #include "filter_state.h"
+#include "fp_modes.h"
 
 namespace {
 
@@ -70,6 +71,19 @@ void close_effect() {
 // again; one level of that is served, deeper ones answer at once, so an
 // effect that always asks cannot recurse until the stack is gone.
 volatile LONG idle_passing = 0;
+
+// The idle that audioMasterIdle asks for. From the effect's own window on
+// the host's thread (its timer, say, in the editor window's loop), outside
+// any call into it, it goes through the mode switch like every call; from
+// inside one of its calls, or from a thread of its own, the effect's modes
+// are already the ones in force and the switch (host's thread only) stays
+// out of it.
+void idle_in_its_modes(AEffect* effect) {
+  if (GetCurrentThreadId() == filter.host_thread && !inside_effect_call())
+    dispatch(effect, effEditIdle);
+  else
+    effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+}
 
 }  // namespace
 
@@ -137,12 +151,9 @@ VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index
     case audioMasterVersion: return 2400;
     case audioMasterCurrentId: return effect ? effect->uniqueID : 0;
     case audioMasterIdle:
-      // Straight through, not the mode switch of effect_calls: the effect
-      // called from inside one of its own calls or from a thread of its
-      // own, so its modes are the ones in force.
       if (filter.editor_open && effect && effect->dispatcher &&
           InterlockedCompareExchange(&idle_passing, 1, 0) == 0) {
-        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+        idle_in_its_modes(effect);
         InterlockedExchange(&idle_passing, 0);
       }
       return 0;

@@ -43,6 +43,7 @@ struct FilterState {
   ChannelBuffers input_buffers;   // handed to the effect as its inputs
   ChannelBuffers output_buffers;  // and its outputs
   EffectProjectData record;       // also the filter's ex_data
+  DWORD host_thread;              // the thread func_init came on: the host's
 };
 
 extern FilterState filter;

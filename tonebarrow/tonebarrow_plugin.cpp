@@ -14,7 +14,7 @@
 
 FilterState filter = {
     nullptr, nullptr, 44100.0f, DEFAULT_BLOCK_SIZE, 0, 0, false, false,
-    44100, DEFAULT_BLOCK_SIZE, {}, {}, {},
+    44100, DEFAULT_BLOCK_SIZE, {}, {}, {}, 0,
 };
 
 float project_audio_rate(FILTER* fp, void* editp, float fallback) {
@@ -99,6 +99,7 @@ BOOL __cdecl func_proc(FILTER* fp, FILTER_PROC_INFO* fpip) {
 // freed), never dropped while open.
 BOOL __cdecl func_init(FILTER*) {
   release_all();
+  filter.host_thread = GetCurrentThreadId();
   handle_storage = EffectHandle{};
   filter.handle = &handle_storage;
   filter.current_effect = nullptr;

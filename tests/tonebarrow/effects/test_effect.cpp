@@ -6,9 +6,11 @@
 // output c, sample i is input (c mod numInputs), sample i, times 2^-(c+1)
 // (with FX_DELAY, the input one sample earlier, across calls).
 //
-// Some variants do what third-party effects do: set flush-to-zero,
-// denormals-are-zero, a rounding mode and x87 single precision and leave
-// them set (FX_SETS_MODES), size their scratch memory by the block size
+// Like many third-party effects, each sets flush-to-zero, denormals-are-zero,
+// a rounding mode and x87 single precision and leaves them set
+// (FX_SETS_MODES, on unless a variant turns it off; FX_EDITOR_MODES: its
+// editor window's own timer sets them too). Some variants size their
+// scratch memory by the block size
 // told (FX_SCRATCH_TOLD) or asked of the host (FX_SCRATCH_ASKED), the
 // scratch ending at a no-access page, so a longer block faults at once.
 #include <windows.h>
@@ -68,7 +70,10 @@
 #define FX_OPEN_OUTPUTS FX_OUTPUTS
 #endif
 #ifndef FX_SETS_MODES  // sets its floating-point modes and leaves them set (below)
-#define FX_SETS_MODES 0
+#define FX_SETS_MODES 1
+#endif
+#ifndef FX_EDITOR_MODES  // the editor is a window of the effect's own class that sets them
+#define FX_EDITOR_MODES 0
 #endif
 #ifndef FX_SCRATCH_TOLD  // scratch of the size effSetBlockSize told, ending at a guard page
 #define FX_SCRATCH_TOLD 0
@@ -240,7 +245,7 @@ void stop_thread(Instance* in) {
   in->thread = nullptr;
 }
 
-// The editor of FX_SETS_MODES: a window of the effect's own class whose
+// The editor of FX_EDITOR_MODES: a window of the effect's own class whose
 // timer sets the effect's modes, as an OpenGL editor's drawing would,
 // inside the host's modal loop and outside any call the host made.
 const char kModesEditorClass[] = "tbfx_modes_editor";
@@ -255,7 +260,7 @@ LRESULT CALLBACK modes_editor_proc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 const char* editor_class() {
-  if (!FX_SETS_MODES) return "STATIC";
+  if (!FX_EDITOR_MODES) return "STATIC";
   WNDCLASSA wc = {};
   if (!GetClassInfoA(self, kModesEditorClass, &wc)) {
     wc.lpfnWndProc = modes_editor_proc;
@@ -277,7 +282,7 @@ VstIntPtr edit_call(Instance* in, int opcode, void* ptr, int depth) {
       in->child = CreateWindowExA(0, editor_class(), "tbfx editor", WS_CHILD | WS_VISIBLE, 0, 0,
                                   FX_EDITOR_W > 0 ? FX_EDITOR_W : 50, FX_EDITOR_H > 0 ? FX_EDITOR_H : 50,
                                   static_cast<HWND>(ptr), nullptr, self, nullptr);
-      if (FX_SETS_MODES && in->child) SetTimer(in->child, 1, 5, nullptr);
+      if (FX_EDITOR_MODES && in->child) SetTimer(in->child, 1, 5, nullptr);
       return reinterpret_cast<VstIntPtr>(in->child);
     case effEditClose:
       if (in->child && IsWindow(in->child)) DestroyWindow(in->child);
