@@ -1,5 +1,7 @@
 // plughost audio: a WAV file through a chain of audio filter objects, as
-// the editor runs its audio filters: each object made from its DLL's table,
+// the editor runs its audio filters: each object made from its DLL's table
+// (a DLL named twice shares one module, unless one module can serve only
+// one object: plugin_loading.h),
 // initialised (func_init, WM_FILTER_INIT), given its project record, then
 // its track and check values (func_update for each); then every block
 // through the whole chain in order, then the records saved and the objects
@@ -26,11 +28,15 @@ namespace {
 
 struct LoadedDll {
   std::string path;
+  bool shared;  // may serve further objects (serves_one_object is false)
   PluginDll dll;
 };
 
 struct Chain {
-  std::vector<std::unique_ptr<LoadedDll>> dlls;  // one per distinct path
+  // One per distinct path, and one more per further object of a filter that
+  // serves one object per module (loaded from a private copy).
+  std::vector<std::unique_ptr<LoadedDll>> dlls;
+  PrivateCopies copies;
   std::vector<std::unique_ptr<FilterObject>> objects;
   std::vector<int> false_blocks;                 // FALSE answers per object
   std::vector<int64_t> ticks;                    // time in each object's calls
@@ -49,15 +55,24 @@ struct Chain {
       destroy_filter_object(*objects[i]);
     }
     for (auto& d : dlls) unload_plugin(d->dll);
+    remove_private_copies(copies);
   }
 };
 
+// The module for the next --filter naming path: the one already loaded
+// from it when that serves several objects, else a private copy.
 const PluginDll* dll_for(Chain& c, const std::string& path, std::string& error) {
+  bool named_before = false;
   for (auto& d : c.dlls)
-    if (_stricmp(d->path.c_str(), path.c_str()) == 0) return &d->dll;
+    if (_stricmp(d->path.c_str(), path.c_str()) == 0) {
+      if (d->shared) return &d->dll;
+      named_before = true;
+    }
   auto d = std::make_unique<LoadedDll>();
   d->path = path;
-  if (!load_audio_filter(d->dll, path, error)) return nullptr;
+  if (named_before ? !load_private_copy(c.copies, d->dll, path, error) : !load_audio_filter(d->dll, path, error))
+    return nullptr;
+  d->shared = !serves_one_object(d->dll);
   c.dlls.push_back(std::move(d));
   return &c.dlls.back()->dll;
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "../sdk/host_filter.h"
 #include "../sdk/host_output.h"
 #include "host_files.h"
 
@@ -61,4 +62,64 @@ bool load_output_plugin(PluginDll& dll, const std::string& path, std::string& er
   error = path + ": its table has no func_output";
   unload_plugin(dll);
   return false;
+}
+
+bool serves_one_object(const PluginDll& dll) {
+  const FILTER* t = static_cast<const FILTER*>(dll.table);
+  return (t->flag & FILTER_FLAG_EX_DATA) && t->ex_data_ptr && t->ex_data_size > 0;
+}
+
+namespace {
+
+// A folder of this run's own: CreateDirectory fails for one that exists,
+// so a name another run (or anything else) holds is never used.
+bool make_copy_folder(PrivateCopies& copies, std::string& error) {
+  if (!copies.folder.empty()) return true;
+  char temp[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof temp, temp);
+  if (n == 0 || n > MAX_PATH) {
+    error = "no temporary folder for a private copy of a filter";
+    return false;
+  }
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string f = std::string(temp) + "plughost-" + std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(GetTickCount() + attempt);
+    if (CreateDirectoryA(f.c_str(), nullptr)) {
+      copies.folder = f;
+      return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  error = std::string("cannot make a folder for private copies under ") + temp + " (error " +
+          std::to_string(GetLastError()) + ")";
+  return false;
+}
+
+std::string file_name_of(const std::string& path) {
+  size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+bool load_private_copy(PrivateCopies& copies, PluginDll& dll, const std::string& path, std::string& error) {
+  if (!make_copy_folder(copies, error)) return false;
+  // A name of its own too, so no loader takes it for the module already loaded.
+  std::string copy = copies.folder + "\\" + std::to_string(copies.files.size() + 2) + "-" + file_name_of(path);
+  if (!CopyFileA(host_path(path).c_str(), copy.c_str(), TRUE)) {
+    error = path + ": cannot copy it for a second filter object (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  copies.files.push_back(copy);
+  if (!load_audio_filter(dll, copy, error)) {
+    error = path + ": its private copy did not load: " + error;
+    return false;
+  }
+  return true;
+}
+
+void remove_private_copies(PrivateCopies& copies) {
+  for (const std::string& f : copies.files) DeleteFileA(f.c_str());
+  if (!copies.folder.empty()) RemoveDirectoryA(copies.folder.c_str());
+  copies = PrivateCopies{};
 }

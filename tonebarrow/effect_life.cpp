@@ -7,6 +7,7 @@
 
 #include "editor_window.h"
 #include "filter_state.h"
+#include "fp_modes.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool instantiate_effect() {
   FARPROC entry = GetProcAddress(m, "VSTPluginMain");
   if (!entry) entry = GetProcAddress(m, "main");
   if (!entry) return false;
-  AEffect* e = reinterpret_cast<VstEntryProc>(reinterpret_cast<void*>(entry))(host_callback);
+  AEffect* e = call_entry(reinterpret_cast<VstEntryProc>(reinterpret_cast<void*>(entry)), host_callback);
   if (e && !effect_usable(e)) return false;  // refused: neither opened nor closed
   filter.current_effect = e;
   return true;
@@ -42,13 +43,18 @@ uint32_t whole_hertz(float rate) {
   return static_cast<uint32_t>(rate);
 }
 
+// A block size to tell: never 0 (left by an empty block), since the effect
+// may then be handed no sample at all.
+int32_t size_to_tell(int32_t frames) { return frames > 0 ? frames : 1; }
+
 void open_effect() {
   AEffect* e = filter.current_effect;
+  const int32_t told = size_to_tell(filter.current_block_size);
   dispatch(e, effOpen);
   dispatch(e, effSetSampleRate, 0, nullptr, filter.current_sample_rate);
-  dispatch(e, effSetBlockSize, filter.current_block_size);
+  dispatch(e, effSetBlockSize, told);
   filter.reported_sample_rate = whole_hertz(filter.current_sample_rate);
-  filter.reported_block_size = filter.current_block_size;
+  filter.reported_block_size = told;
   dispatch(e, effMainsChanged, 1);
   filter.handle->is_open = true;
 }
@@ -65,6 +71,19 @@ void close_effect() {
 // again; one level of that is served, deeper ones answer at once, so an
 // effect that always asks cannot recurse until the stack is gone.
 volatile LONG idle_passing = 0;
+
+// The idle that audioMasterIdle asks for. From the effect's own window on
+// the host's thread (its timer, say, in the editor window's loop), outside
+// any call into it, it goes through the mode switch like every call; from
+// inside one of its calls, or from a thread of its own, the effect's modes
+// are already the ones in force and the switch (host's thread only) stays
+// out of it.
+void idle_in_its_modes(AEffect* effect) {
+  if (GetCurrentThreadId() == filter.host_thread && !inside_effect_call())
+    dispatch(effect, effEditIdle);
+  else
+    effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+}
 
 }  // namespace
 
@@ -102,11 +121,16 @@ void unload_effect() {
   free_module();
 }
 
+// The size told here is also what the host callback answers from now on:
+// an effect that sizes its memory by asking must get what it was told, and
+// func_proc never hands it more.
 void reset_effect(int frames) {
   AEffect* e = filter.current_effect;
+  const int32_t told = size_to_tell(frames);
   dispatch(e, effMainsChanged, 0);
   dispatch(e, effSetSampleRate, 0, nullptr, filter.current_sample_rate);
-  dispatch(e, effSetBlockSize, frames);
+  dispatch(e, effSetBlockSize, told);
+  filter.reported_block_size = told;
   dispatch(e, effMainsChanged, 1);
 }
 
@@ -117,7 +141,8 @@ void report_load_failure() {
 }
 
 // Any thread. Reads the filter's state and changes none of it (the idle
-// guard above is its own); a null effect is never dereferenced: CurrentId
+// guard above is its own), and does no floating-point arithmetic, so it
+// runs in whatever modes the effect has; a null effect is never dereferenced: CurrentId
 // answers 0 and Idle does nothing then. With no effect held, no pin is
 // connected.
 VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
@@ -128,7 +153,7 @@ VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index
     case audioMasterIdle:
       if (filter.editor_open && effect && effect->dispatcher &&
           InterlockedCompareExchange(&idle_passing, 1, 0) == 0) {
-        dispatch(effect, effEditIdle);
+        idle_in_its_modes(effect);
         InterlockedExchange(&idle_passing, 0);
       }
       return 0;

@@ -4,6 +4,7 @@
 // Everything but host_callback runs on the host's thread.
 #pragma once
 #include "../sdk/vst2.h"
+#include "effect_calls.h"
 
 enum LoadResult { LOAD_OK, LOAD_FAILED };
 
@@ -12,14 +13,11 @@ enum LoadResult { LOAD_OK, LOAD_FAILED };
 LoadResult load_effect();
 // Closes an open editor, closes the effect and frees its DLL; leaves idle.
 void unload_effect();
-// The frame-0 reset; only while an effect is held.
+// The frame-0 reset; only while an effect is held. Like the open, it tells
+// the effect the block size (an empty block's 0 is told as 1) and the host
+// callback answers that size from then on.
 void reset_effect(int frames);
 void report_load_failure();
 
 VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                 VstIntPtr value, void* ptr, float opt);
-
-inline VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr,
-                          float opt = 0.0f) {
-  return e->dispatcher(e, opcode, 0, value, ptr, opt);
-}

@@ -24,7 +24,9 @@ struct EffectHandle {
 //  - editor_open only while an effect is held; both editor flags are
 //    cleared whenever an effect DLL is about to be loaded.
 //  - while an effect runs, input_buffers and output_buffers have the same
-//    frame_count, equal to current_block_size.
+//    frame_count, equal to current_block_size (the last block's length,
+//    which the record saves); reported_block_size, what the effect was
+//    told, is at least 1 and may be smaller.
 struct FilterState {
   EffectHandle* handle;           // null before func_init and after release_all
   AEffect* current_effect;        // owned by the effect; never touched after effClose
@@ -35,10 +37,13 @@ struct FilterState {
   bool editor_open;
   bool editor_closing;            // a close was asked and not yet carried out
   uint32_t reported_sample_rate;  // what host_callback answers; set by open_effect only
+  // The block size last told to the effect (open and frame-0 reset), and so
+  // what host_callback answers: processReplacing never gets more samples.
   int32_t reported_block_size;
   ChannelBuffers input_buffers;   // handed to the effect as its inputs
   ChannelBuffers output_buffers;  // and its outputs
   EffectProjectData record;       // also the filter's ex_data
+  DWORD host_thread;              // the thread func_init came on: the host's
 };
 
 extern FilterState filter;

@@ -14,7 +14,7 @@
 
 FilterState filter = {
     nullptr, nullptr, 44100.0f, DEFAULT_BLOCK_SIZE, 0, 0, false, false,
-    44100, DEFAULT_BLOCK_SIZE, {}, {}, {},
+    44100, DEFAULT_BLOCK_SIZE, {}, {}, {}, 0,
 };
 
 float project_audio_rate(FILTER* fp, void* editp, float fallback) {
@@ -59,7 +59,25 @@ bool shape_buffers(const AEffect* e, int n) {
          ensure_buffers(filter.output_buffers, outs, n) != ENSURE_FAILED;
 }
 
-float* no_channels[1] = {nullptr};  // handed for a side without channels
+// The block through processReplacing in pieces of at most the size last
+// told, in order, each piece the next stretch of the same arrays: an effect
+// sizes its memory by what it was told, and a suspend and resume to tell it
+// more would clear its state (a reverb's tail). A side without channels is
+// handed one null pointer.
+void process_in_pieces(AEffect* e, int32_t frames) {
+  const ChannelBuffers &in = filter.input_buffers, &out = filter.output_buffers;
+  float* ins[MAX_EFFECT_CHANNELS + 1] = {nullptr};
+  float* outs[MAX_EFFECT_CHANNELS + 1] = {nullptr};
+  const int32_t most = filter.reported_block_size > 0 ? filter.reported_block_size : 1;
+  int32_t done = 0;
+  do {
+    const int32_t piece = frames - done < most ? frames - done : most;
+    for (int32_t c = 0; c < in.channel_count; ++c) ins[c] = in.channels[c] + done;
+    for (int32_t c = 0; c < out.channel_count; ++c) outs[c] = out.channels[c] + done;
+    call_process_replacing(e, ins, outs, piece);
+    done += piece;
+  } while (done < frames);
+}
 
 BOOL __cdecl func_proc(FILTER* fp, FILTER_PROC_INFO* fpip) {
   if (!filter.handle || !filter.handle->is_open || !filter.current_effect) return FALSE;
@@ -71,16 +89,17 @@ BOOL __cdecl func_proc(FILTER* fp, FILTER_PROC_INFO* fpip) {
     reset_effect(n);
   }
   convert_input(fpip->audiop, ch, filter.input_buffers);
-  if ((e->flags & effFlagsCanReplacing) && e->processReplacing) {
-    float** ins = filter.input_buffers.channels ? filter.input_buffers.channels : no_channels;
-    float** outs = filter.output_buffers.channels ? filter.output_buffers.channels : no_channels;
-    e->processReplacing(e, ins, outs, filter.current_block_size);
-  }
+  if ((e->flags & effFlagsCanReplacing) && e->processReplacing) process_in_pieces(e, filter.current_block_size);
   convert_output(fpip->audiop, ch, filter.output_buffers);
   return TRUE;
 }
 
+// A second func_init without func_exit starts afresh as the first did: what
+// the filter held is ended first (editor closed, effect closed, its DLL
+// freed), never dropped while open.
 BOOL __cdecl func_init(FILTER*) {
+  release_all();
+  filter.host_thread = GetCurrentThreadId();
   handle_storage = EffectHandle{};
   filter.handle = &handle_storage;
   filter.current_effect = nullptr;
@@ -119,7 +138,7 @@ BOOL __cdecl func_project_save(FILTER* fp, void* editp, void* data, int* size) {
     if (filter.handle && filter.handle->is_open && e && e->getParameter) {
       int32_t n = params_to_save(e->numParams);
       r.param_count = static_cast<uint8_t>(n);
-      for (int32_t i = 0; i < n; ++i) r.param_values[i] = e->getParameter(e, i);
+      for (int32_t i = 0; i < n; ++i) r.param_values[i] = call_get_parameter(e, i);
     }
     r.block_size = filter.current_block_size;
     filter.current_sample_rate = project_audio_rate(fp, editp, filter.current_sample_rate);
@@ -153,7 +172,7 @@ BOOL __cdecl func_project_load(FILTER* fp, void* editp, void* data, int size) {
     AEffect* e = filter.current_effect;
     if (e && e->setParameter) {
       int32_t n = params_to_restore(filter.record);
-      for (int32_t i = 0; i < n; ++i) e->setParameter(e, i, filter.record.param_values[i]);
+      for (int32_t i = 0; i < n; ++i) call_set_parameter(e, i, filter.record.param_values[i]);
     }
     return TRUE;
   }

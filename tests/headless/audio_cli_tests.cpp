@@ -187,6 +187,54 @@ TEST_F(Audio, EffectHostWithTheExampleEffectAndThePatchBayAroundIt) {
   EXPECT_EQ(samples_of(out), input);
 }
 
+// A tonebarrow record naming effect dll, at its defaults.
+std::vector<uint8_t> effect_record(const std::string& dll) {
+  std::vector<uint8_t> r(784, 0);
+  std::string path = host_path(dll);
+  EXPECT_LT(path.size(), 260u);
+  memcpy(r.data(), path.data(), path.size() < 260 ? path.size() : 259);
+  return r;
+}
+
+int count_copy_folders() {
+  char temp[MAX_PATH + 1];
+  GetTempPathA(sizeof temp, temp);
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA((std::string(temp) + "plughost-*").c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  int n = 0;
+  do ++n;
+  while (FindNextFileA(h, &d));
+  FindClose(h);
+  return n;
+}
+
+// Two effect host objects in one chain, each with an effect of its own: the
+// second object runs on a private copy of the DLL, removed after the run.
+// The first effect halves the left and quarters the right channel and
+// leaves flush-to-zero and its rounding set; the second does the same one
+// sample late, through scratch sized by the block size it was told (1471
+// at frame 0, then blocks of 1472 come), so each must have run once, in its
+// place, in its own filter.
+TEST_F(Audio, TwoEffectHostObjectsEachRunTheirOwnEffect) {
+  std::string modes = dir + "/modes.rec", scratch = dir + "/scratch.rec";
+  ASSERT_TRUE(write_bytes(modes, effect_record(MODES_EFFECT_DLL)));
+  ASSERT_TRUE(write_bytes(scratch, effect_record(SCRATCH_EFFECT_DLL)));
+  const int folders = count_copy_folders();
+  PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--quiet", "--fps", "29.97", "--filter",
+                                TONEBARROW_AUF, "--project-in", modes, "--filter", TONEBARROW_AUF, "--project-in",
+                                scratch});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<int16_t> got = samples_of(out);
+  ASSERT_EQ(got.size(), input.size());
+  for (size_t i = 0; i < got.size() / 2; ++i) {
+    int l = i ? input[2 * (i - 1)] / 2 / 2 : 0, rr = i ? input[2 * (i - 1) + 1] / 4 / 4 : 0;
+    ASSERT_EQ(got[2 * i], l) << i;
+    ASSERT_EQ(got[2 * i + 1], rr) << i;
+  }
+  EXPECT_EQ(count_copy_folders(), folders) << "the private copy's folder was left behind";
+}
+
 TEST_F(Audio, FailedRunLeavesAnOlderOutputAsItWas) {
   ASSERT_TRUE(write_bytes(out, {'o', 'l', 'd'}));
   PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--filter", CROSSMERE_AUF, "--track", "0=99"});

@@ -22,10 +22,11 @@ target_compile_definitions(plughost_cli_tests PRIVATE
 add_dependencies(plughost_cli_tests plughost probe_filter probe_modal probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output bad_service_filter Kinmatch_Module)
 
 # The real output plug-in's dialog, and the effect host with the bundled
-# example effect.
+# example effect and two of its test effects.
 target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FILE:stillwick>"
-  TONEBARROW_AUF="$<TARGET_FILE:tonebarrow>" EXAMPLE_EFFECT_DLL="$<TARGET_FILE:gain_pan>")
-add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan)
+  TONEBARROW_AUF="$<TARGET_FILE:tonebarrow>" EXAMPLE_EFFECT_DLL="$<TARGET_FILE:gain_pan>"
+  MODES_EFFECT_DLL="$<TARGET_FILE:tbfx_modes>" SCRATCH_EFFECT_DLL="$<TARGET_FILE:tbfx_scratch_told>")
+add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan tbfx_modes tbfx_scratch_told)
 
 foreach(suite Audio Output Config Params Message Lua Info)
   string(TOLOWER ${suite} name)

@@ -36,6 +36,8 @@ struct EffectCall {
   uint32_t thread;
   int32_t depth;
   uintptr_t self;  // the AEffect the call was made on or for; 0 when none yet
+  uint32_t mxcsr;  // MXCSR and the x87 control word when the record was made:
+  uint16_t x87cw;  // at the call's start (effEditOpen, host calls: at their end)
 };
 
 // The effect hands each record to the program, which copies it; may be

@@ -2,11 +2,21 @@
 // compile definitions below choose channel counts, flags, parameter count,
 // editor rectangle and behaviour; a .def file chooses the entry exports.
 // Every call it receives is handed to the test program (effect_log.h) with
-// its arguments and thread. Its process is exact: output c, sample i is
-// input (c mod numInputs), sample i, times 2^-(c+1).
+// its arguments, thread and floating-point modes. Its process is exact:
+// output c, sample i is input (c mod numInputs), sample i, times 2^-(c+1)
+// (with FX_DELAY, the input one sample earlier, across calls).
+//
+// Like many third-party effects, each sets flush-to-zero, denormals-are-zero,
+// a rounding mode and x87 single precision and leaves them set
+// (FX_SETS_MODES, on unless a variant turns it off; FX_EDITOR_MODES: its
+// editor window's own timer sets them too). Some variants size their
+// scratch memory by the block size
+// told (FX_SCRATCH_TOLD) or asked of the host (FX_SCRATCH_ASKED), the
+// scratch ending at a no-access page, so a longer block faults at once.
 #include <windows.h>
 #include <stdint.h>
 #include <string.h>
+#include <xmmintrin.h>
 
 #include "../../../sdk/vst2.h"
 #include "effect_log.h"
@@ -59,6 +69,21 @@
 #ifndef FX_OPEN_OUTPUTS
 #define FX_OPEN_OUTPUTS FX_OUTPUTS
 #endif
+#ifndef FX_SETS_MODES  // sets its floating-point modes and leaves them set (below)
+#define FX_SETS_MODES 1
+#endif
+#ifndef FX_EDITOR_MODES  // the editor is a window of the effect's own class that sets them
+#define FX_EDITOR_MODES 0
+#endif
+#ifndef FX_SCRATCH_TOLD  // scratch of the size effSetBlockSize told, ending at a guard page
+#define FX_SCRATCH_TOLD 0
+#endif
+#ifndef FX_SCRATCH_ASKED  // scratch sized at effMainsChanged 1 by audioMasterGetBlockSize,
+#define FX_SCRATCH_ASKED 0  // which it asks again in each processReplacing and trusts
+#endif
+#ifndef FX_DELAY  // each output one sample late, the last sample carried to the next call
+#define FX_DELAY 0
+#endif
 #ifndef FX_UNIQUE_ID
 #define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
 #endif
@@ -73,6 +98,13 @@ const int kParamSlots = FX_PARAMS > 0 && FX_PARAMS < 1024 ? FX_PARAMS : 1;
 // that recurses shows as deep records instead of a stack overflow.
 const int kIdleDepthLimit = 16;
 
+// Scratch of a given number of floats whose end is a no-access page.
+struct GuardedScratch {
+  void* base;
+  float* data;
+  int32_t floats;
+};
+
 struct Instance {
   AEffect fx;  // first: the host's AEffect* is the instance
   audioMasterCallback host;
@@ -81,7 +113,45 @@ struct Instance {
   HWND child;
   HANDLE thread;
   volatile LONG stop;
+  GuardedScratch scratch;
+  float last[kMaxChannels];  // FX_DELAY: each input channel's last sample
 };
+
+// The modes of FX_SETS_MODES: flush-to-zero and denormals-are-zero, x87
+// single precision, and a rounding mode that tells who set it: effOpen
+// rounds toward zero, processReplacing up, effEditIdle and the editor's
+// own window down (the x87 unit likewise).
+const uint32_t kModesFtzDaz = 0x8040;
+const uint32_t kRoundToZero = 0x6000, kRoundUp = 0x4000, kRoundDown = 0x2000;
+
+void set_modes(uint32_t rounding) {
+  if (!FX_SETS_MODES) return;
+  _mm_setcsr((_mm_getcsr() & ~0x6000u) | kModesFtzDaz | rounding);
+  // x87: precision control 00 (single), rounding control from the same two bits.
+  uint16_t cw;
+  __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+  cw = static_cast<uint16_t>((cw & ~0x0F00) | ((rounding >> 13) << 10));
+  __asm__ __volatile__("fldcw %0" : : "m"(cw));
+}
+
+void scratch_free(GuardedScratch& s) {
+  if (s.base) VirtualFree(s.base, 0, MEM_RELEASE);
+  s = GuardedScratch{};
+}
+
+void scratch_make(GuardedScratch& s, int32_t floats) {
+  scratch_free(s);
+  if (floats <= 0 || floats > (1 << 24)) return;
+  const SIZE_T page = 4096, bytes = static_cast<SIZE_T>(floats) * sizeof(float);
+  const SIZE_T span = (bytes + page - 1) / page * page + page;
+  auto* base = static_cast<char*>(VirtualAlloc(nullptr, span, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (!base) return;
+  DWORD old;
+  VirtualProtect(base + span - page, page, PAGE_NOACCESS, &old);
+  s.base = base;
+  s.data = reinterpret_cast<float*>(base + span - page - bytes);
+  s.floats = floats;
+}
 
 EffectLogAppendFn log_append;
 EffectProcessTapFn process_tap;
@@ -117,6 +187,8 @@ void record(const AEffect* self, int kind, int depth, int opcode = 0, int index 
   c.thread = GetCurrentThreadId();
   c.depth = depth;
   c.self = reinterpret_cast<uintptr_t>(self);
+  c.mxcsr = _mm_getcsr();
+  __asm__ __volatile__("fnstcw %0" : "=m"(c.x87cw));
   log_append(&c);
 }
 
@@ -173,6 +245,32 @@ void stop_thread(Instance* in) {
   in->thread = nullptr;
 }
 
+// The editor of FX_EDITOR_MODES: a window of the effect's own class whose
+// timer sets the effect's modes, as an OpenGL editor's drawing would,
+// inside the host's modal loop and outside any call the host made.
+const char kModesEditorClass[] = "tbfx_modes_editor";
+
+LRESULT CALLBACK modes_editor_proc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == WM_TIMER) {
+    set_modes(kRoundDown);
+    return 0;
+  }
+  if (message == WM_DESTROY) KillTimer(h, 1);
+  return DefWindowProcA(h, message, wp, lp);
+}
+
+const char* editor_class() {
+  if (!FX_EDITOR_MODES) return "STATIC";
+  WNDCLASSA wc = {};
+  if (!GetClassInfoA(self, kModesEditorClass, &wc)) {
+    wc.lpfnWndProc = modes_editor_proc;
+    wc.hInstance = self;
+    wc.lpszClassName = kModesEditorClass;
+    RegisterClassA(&wc);
+  }
+  return kModesEditorClass;
+}
+
 VstIntPtr edit_call(Instance* in, int opcode, void* ptr, int depth) {
   switch (opcode) {
     case effEditGetRect:
@@ -181,9 +279,10 @@ VstIntPtr edit_call(Instance* in, int opcode, void* ptr, int depth) {
       return 1;
     case effEditOpen:
       if (in->child && IsWindow(in->child)) DestroyWindow(in->child);
-      in->child = CreateWindowExA(0, "STATIC", "tbfx editor", WS_CHILD | WS_VISIBLE, 0, 0,
+      in->child = CreateWindowExA(0, editor_class(), "tbfx editor", WS_CHILD | WS_VISIBLE, 0, 0,
                                   FX_EDITOR_W > 0 ? FX_EDITOR_W : 50, FX_EDITOR_H > 0 ? FX_EDITOR_H : 50,
                                   static_cast<HWND>(ptr), nullptr, self, nullptr);
+      if (FX_EDITOR_MODES && in->child) SetTimer(in->child, 1, 5, nullptr);
       return reinterpret_cast<VstIntPtr>(in->child);
     case effEditClose:
       if (in->child && IsWindow(in->child)) DestroyWindow(in->child);
@@ -191,6 +290,7 @@ VstIntPtr edit_call(Instance* in, int opcode, void* ptr, int depth) {
       return 1;
     case effEditIdle:
       if (FX_IDLE_IN_EDIT_IDLE && depth < kIdleDepthLimit) ask_host(in->host, &in->fx, audioMasterIdle);
+      set_modes(kRoundDown);
       return 0;
   }
   return 0;
@@ -207,6 +307,7 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
     case effOpen:
       fx->numInputs = FX_OPEN_INPUTS;
       fx->numOutputs = FX_OPEN_OUTPUTS;
+      set_modes(kRoundToZero);
       if (FX_ASK_IN_OPEN) {
         ask_host(in->host, fx, audioMasterGetSampleRate);
         ask_host(in->host, fx, audioMasterGetBlockSize);
@@ -214,16 +315,33 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
       break;
     case effClose:
       stop_thread(in);
+      scratch_free(in->scratch);
       if (in->child && IsWindow(in->child)) DestroyWindow(in->child);
       leave();
       HeapFree(GetProcessHeap(), 0, in);  // the host never touches the record after effClose
       return 0;
+    case effSetBlockSize:
+      if (FX_SCRATCH_TOLD) scratch_make(in->scratch, static_cast<int32_t>(value));
+      break;
+    case effGetParamName:   // what a host shows beside a value: "P3", "12", "%"
+    case effGetParamDisplay:
+    case effGetParamLabel:
+      if (ptr && index >= 0 && index < FX_PARAMS && index < kParamSlots) {
+        char* text = static_cast<char*>(ptr);  // 8 bytes, the interface's limit
+        if (opcode == effGetParamName) wsprintfA(text, "P%d", index);
+        else if (opcode == effGetParamDisplay) wsprintfA(text, "%d", static_cast<int>(in->params[index] * 100.0f));
+        else lstrcpyA(text, "%");
+        answer = 1;
+      }
+      break;
     case effMainsChanged:
       if (value) {
         if (FX_ASK_IN_OPEN) {
           ask_host(in->host, fx, audioMasterGetSampleRate);
           ask_host(in->host, fx, audioMasterGetBlockSize);
         }
+        if (FX_SCRATCH_ASKED)
+          scratch_make(in->scratch, static_cast<int32_t>(ask_host(in->host, fx, audioMasterGetBlockSize)));
         start_thread(in);
       } else {
         stop_thread(in);
@@ -259,15 +377,40 @@ float __cdecl get_parameter(AEffect* fx, VstInt32 index) {
   return v;
 }
 
+// The input the way the effect reads it: straight, or through the scratch
+// (which faults past its end, as an effect that trusts its size would).
+const float* through_scratch(Instance* in, const float* src, VstInt32 frames) {
+  if (!(FX_SCRATCH_TOLD || FX_SCRATCH_ASKED) || !src) return src;
+  if (FX_SCRATCH_ASKED) {  // trusts the host's answer: clears that much
+    VstIntPtr asked = ask_host(in->host, &in->fx, audioMasterGetBlockSize);
+    if (asked > 0 && in->scratch.data) memset(in->scratch.data, 0, static_cast<size_t>(asked) * sizeof(float));
+  }
+  if (!in->scratch.data) return src;
+  memcpy(in->scratch.data, src, static_cast<size_t>(frames) * sizeof(float));
+  return in->scratch.data;
+}
+
 // Works with the counts the effect shows now, as a real effect would.
-void run(const AEffect* fx, float** inputs, float** outputs, VstInt32 frames) {
+void run(Instance* in, float** inputs, float** outputs, VstInt32 frames) {
+  const AEffect* fx = &in->fx;
   if (!sane_counts(fx) || frames < 0) return;
   const int nin = fx->numInputs, nout = fx->numOutputs;
+  float carried[kMaxChannels];
+  for (int c = 0; c < nin; ++c) carried[c] = in->last[c];
   for (int c = 0; c < nout; ++c) {
     float g = gain(c);
-    const float* src = nin > 0 ? inputs[c % nin] : nullptr;
+    const float* src = nin > 0 ? through_scratch(in, inputs[c % nin], frames) : nullptr;
     float* dst = outputs[c];
-    for (VstInt32 i = 0; i < frames; ++i) dst[i] = src ? src[i] * g : 0.0f;
+    if (!FX_DELAY || !src) {
+      for (VstInt32 i = 0; i < frames; ++i) dst[i] = src ? src[i] * g : 0.0f;
+      continue;
+    }
+    float prev = carried[c % nin];
+    for (VstInt32 i = 0; i < frames; ++i) {
+      dst[i] = prev * g;
+      prev = src[i];
+    }
+    in->last[c % nin] = prev;
   }
   if (process_tap) process_tap(FX_NAME, inputs, nin, outputs, nout, frames);
 }
@@ -275,7 +418,8 @@ void run(const AEffect* fx, float** inputs, float** outputs, VstInt32 frames) {
 void __cdecl process_replacing(AEffect* fx, float** inputs, float** outputs, VstInt32 frames) {
   int d = enter();
   record(fx, call_process_replacing, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
-  run(fx, inputs, outputs, frames);
+  run(reinterpret_cast<Instance*>(fx), inputs, outputs, frames);
+  set_modes(kRoundUp);
   leave();
 }
 

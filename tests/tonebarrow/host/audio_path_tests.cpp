@@ -30,6 +30,7 @@ const InputCase kInputCases[] = {
     {"mono", 1, {0}},               {"quad", 4, {0, 1, 2, 3}}, {"stereo", 6, {-1, -1}},
     {"stereo", 4, {-1, -1}},        {"six_out", 6, {-1, -1}},
     {"counts_in_open", 2, {0}},  // 2 in and out at its entry, 1 once opened
+    {"four_in", 2, {0, 1, 0, 1}},   {"four_in", 4, {0, 1, 2, 3}},
 };
 
 class InputTest : public Tonebarrow, public ::testing::WithParamInterface<InputCase> {};
@@ -92,6 +93,9 @@ const OutputCase kOutputCases[] = {
     {"stereo", 6, {kUnchanged, kUnchanged, kUnchanged, kUnchanged, kUnchanged, kUnchanged}},
     {"stereo", 4, {kUnchanged, kUnchanged, kUnchanged, kUnchanged}},
     {"counts_in_open", 2, {0, 0}},
+    {"four_in", 2, {0, 1}},
+    {"four_in", 1, {0}},
+    {"four_in", 4, {kUnchanged, kUnchanged, kUnchanged, kUnchanged}},
     {"no_outputs", 2, {kSilence, kSilence}},
     {"no_outputs", 1, {kSilence}},
     {"not_replacing", 2, {kSilence, kSilence}},
@@ -173,19 +177,26 @@ TEST_F(Tonebarrow, EffectSamplesBecomeExactTruncatedSaturatedHostSamples) {
   }
 }
 
+// The effect was told 8192 at its open, so it gets the block in twelve
+// pieces of 8192 and one of 1696, each the next stretch of the arrays.
 TEST_F(Tonebarrow, LongBlockThroughTheExactGainIsConvertedCompletely) {
   ASSERT_TRUE(load_effect_project("stereo"));
   const int n = 100000;
   auto block = make_block(n, 2, host_sample);
   const auto before = block;
   EXPECT_TRUE(proc(block, 2));
-  EXPECT_EQ(process_tap.last_frames, n);
+  std::vector<std::string> pieces(12, "processReplacing 8192");
+  pieces.push_back("processReplacing 1696");
+  EXPECT_EQ(call_texts_of(call_process_replacing), pieces);
+  ASSERT_EQ(process_tap.last_frames, 1696);
   ASSERT_EQ(process_tap.last_inputs.size(), 2u);
+  for (int i = 0; i < 1696; ++i) {
+    ASSERT_EQ(process_tap.last_inputs[0][i], as_float(before[2 * (i + 12 * 8192)])) << i;
+    ASSERT_EQ(process_tap.last_inputs[1][i], as_float(before[2 * (i + 12 * 8192) + 1])) << i;
+  }
   for (int i = 0; i < n; ++i) {
     // The effect halves the left channel and quarters the right one.
     int l = before[2 * i], r = before[2 * i + 1];
-    ASSERT_EQ(process_tap.last_inputs[0][i], as_float(l)) << i;
-    ASSERT_EQ(process_tap.last_inputs[1][i], as_float(r)) << i;
     ASSERT_EQ(block[2 * i], static_cast<int16_t>(l / 2)) << i;
     ASSERT_EQ(block[2 * i + 1], static_cast<int16_t>(r / 4)) << i;
   }

@@ -71,6 +71,27 @@ TEST_F(Tonebarrow, ExitMessageThenFuncExitClosesOnce) {
   EXPECT_EQ(call_texts(), (Texts{"effMainsChanged", "effClose", "detach"}));
 }
 
+// func_init again without func_exit (a host that makes a second object of
+// the one filter, or starts it twice) ends the effect the first left open
+// and frees its DLL; the filter is idle and works as after a first start.
+TEST_F(Tonebarrow, SecondFuncInitClosesAndFreesWhatTheFirstHeld) {
+  ASSERT_TRUE(load_effect_project("stereo"));
+  effect_calls_clear();
+  EXPECT_TRUE(filter_init(obj));
+  EXPECT_EQ(call_texts(), (Texts{"effMainsChanged", "effClose", "detach"}));
+  EXPECT_FALSE(effect_mapped("stereo"));
+  auto block = make_block(32, 2, [](int i, int) { return i; });
+  const auto before = block;
+  EXPECT_FALSE(proc(block, 2, 1));
+  EXPECT_EQ(block, before);
+  EXPECT_TRUE(filter_init(obj));  // idle: nothing to end
+  ASSERT_TRUE(load_effect_project("mono"));
+  EXPECT_TRUE(proc(block, 2, 1));
+  effect_calls_clear();
+  shut_down();
+  EXPECT_EQ(named_call_texts(), (Texts{"mono: effMainsChanged", "mono: effClose", "mono: detach"}));
+}
+
 TEST_F(Tonebarrow, NextProjectLoadClosesAndFreesTheOldEffectFirst) {
   ASSERT_TRUE(load_effect_project("stereo"));
   effect_calls_clear();
@@ -191,12 +212,13 @@ TEST_F(Tonebarrow, HostCallbackAnswers) {
   ask(nullptr, audioMasterPinConnected, 0, 0);
   EXPECT_EQ(ask(nullptr, audioMasterIdle), 0);
 
-  // A frame-0 reset tells the effect the new rate; the answers stay those of the open.
+  // A frame-0 reset tells the effect the new rate, and the rate answered
+  // stays that of the open; the block size answered is the one just told.
   auto block = make_block(128, 2, [](int i, int) { return i; });
   EXPECT_TRUE(proc(block, 2, 0));
   EXPECT_EQ(call_texts_of(call_dispatcher)[1], "effSetSampleRate o=32000");
   EXPECT_EQ(ask(fx, audioMasterGetSampleRate), 44100);
-  EXPECT_EQ(ask(fx, audioMasterGetBlockSize), 512);
+  EXPECT_EQ(ask(fx, audioMasterGetBlockSize), 128);
 
   shut_down();  // no effect held any more; the callback still answers
   EXPECT_EQ(ask(nullptr, audioMasterVersion), 2400);

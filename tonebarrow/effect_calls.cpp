@@ -1,0 +1,39 @@
+#include "effect_calls.h"
+
+#include "fp_modes.h"
+
+AEffect* call_entry(VstEntryProc entry, audioMasterCallback host) {
+  begin_effect_modes();
+  FpModes caller = enter_effect_modes();
+  AEffect* e = entry(host);
+  leave_effect_modes(caller);
+  return e;
+}
+
+VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstIntPtr value, void* ptr, float opt) {
+  FpModes caller = enter_effect_modes();
+  VstIntPtr answer = e->dispatcher(e, opcode, 0, value, ptr, opt);
+  leave_effect_modes(caller);
+  return answer;
+}
+
+void call_process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
+  FpModes caller = enter_effect_modes();
+  e->processReplacing(e, inputs, outputs, frames);
+  leave_effect_modes(caller);
+}
+
+void call_set_parameter(AEffect* e, VstInt32 index, float value) {
+  FpModes caller = enter_effect_modes();
+  e->setParameter(e, index, value);
+  leave_effect_modes(caller);
+}
+
+// The answer leaves the x87 stack while the effect's modes are still set,
+// as it would without the switch.
+float call_get_parameter(AEffect* e, VstInt32 index) {
+  FpModes caller = enter_effect_modes();
+  volatile float v = e->getParameter(e, index);
+  leave_effect_modes(caller);
+  return v;
+}
