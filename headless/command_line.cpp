@@ -50,16 +50,27 @@ const char USAGE_INFO[] =
 const char USAGE_ALL[] =
     "plughost: runs the editor's plug-ins without the editor.\n"
     "\n"
-    "plughost --help | plughost COMMAND --help\n"
+    "plughost --help | plughost --version | plughost COMMAND --help\n"
     "plughost info FILE.auf|FILE.auo\n"
     "plughost audio --in IN.wav --out OUT.wav [--fps 30] --filter A.auf [...] [--filter B.auf ...]\n"
     "plughost output --plugin P.auo --save NAME (--frames DIR | --test-pattern N[xWxH]) [--config REC]\n"
     "plughost config (--plugin P.auo | --filter A.auf) --out REC\n"
     "plughost lua SCRIPT.lua --image IN.png [--out OUT.png] [--lua-path DIR]\n"
     "\n"
-    "Exit status 0 on success, 1 when an input or a plug-in fails, 2 for a wrong command\n"
-    "line. Outputs are written under a temporary name and renamed when complete.\n"
-    "Progress goes to the terminal, and nowhere when stderr is not one.\n";
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  an input, a file or a plug-in failed (one line on stderr says which)\n"
+    "  2  a malformed command line (unknown command or option, missing or ill-formed value)\n"
+    "  3  a plug-in faulted or broke the calling convention (the line names the call)\n"
+    "  4  output: the plug-in answered success but wrote no file in the save folder\n"
+    "\n"
+    "Outputs are written under a temporary name and renamed when complete.\n"
+    "File names may hold any character. A name handed to a plug-in (the DLLs, output's\n"
+    "--save, lua's --lua-path) must be exact in the system's ANSI code page, as the\n"
+    "editor's would; one that is not is refused.\n"
+    "Texts, the plug-ins' own included, go to a console as Unicode and to pipes and\n"
+    "files as UTF-8. Progress (the media's time and percent) shows only when stderr\n"
+    "is a console.\n";
 
 struct Parser {
   const std::vector<std::string>& args;
@@ -233,6 +244,11 @@ bool parse_lua(Parser& p) {
   return true;
 }
 
+bool fail_with(std::string& error, const std::string& what) {
+  error = what;
+  return false;
+}
+
 }  // namespace
 
 const char* usage_text(Command c) {
@@ -256,6 +272,11 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
   const std::string& c = args[0];
   if (c == "--help" || c == "-h" || c == "help") {
     out.command = CMD_HELP;
+    return true;
+  }
+  if (c == "--version") {
+    if (args.size() != 1) return fail_with(error, "--version takes nothing after it");
+    out.command = CMD_VERSION;
     return true;
   }
   static const struct { const char* word; Command command; } commands[] = {

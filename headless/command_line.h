@@ -7,7 +7,7 @@
 
 #include "block_plan.h"
 
-enum Command { CMD_NONE, CMD_HELP, CMD_INFO, CMD_AUDIO, CMD_OUTPUT, CMD_CONFIG, CMD_LUA };
+enum Command { CMD_NONE, CMD_HELP, CMD_VERSION, CMD_INFO, CMD_AUDIO, CMD_OUTPUT, CMD_CONFIG, CMD_LUA };
 
 struct IndexValue {
   int index;

@@ -40,7 +40,7 @@ int config_output(const CommandLine& cl) {
     std::vector<uint8_t> rec = output_config_get(dll);
     if (rec.empty()) status = fail(cl.plugin + ": gave an empty settings record");
     else if (!write_whole_file(cl.out, rec, error)) status = fail(error);
-    else printf("%s: %u bytes\n", cl.out.c_str(), static_cast<unsigned>(rec.size()));
+    else print_out("%s: %u bytes\n", cl.out.c_str(), static_cast<unsigned>(rec.size()));
   }
   if (owner) DestroyWindow(owner);
   unload_plugin(dll);
@@ -70,7 +70,7 @@ int config_filter(const CommandLine& cl) {
     ProjectBytes rec = filter_project_save(obj);
     if (!rec.ok) status = fail(cl.filter + ": gave no project record");
     else if (!write_whole_file(cl.out, rec.data, error)) status = fail(error);
-    else printf("%s: %u bytes\nsettings: %s\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()),
+    else print_out("%s: %u bytes\nsettings: %s\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()),
                 settings_as_options(obj).c_str());
     filter_shutdown(obj);
   }

@@ -111,10 +111,46 @@ TEST(Info, NamesTheTableAndRefusesTheWrongKind) {
   expect_refusal(run_plughost({"info", copy}), 1, "an output plug-in, not an audio filter", {});
   expect_refusal(run_plughost({"info", "x.dll"}), 1, "not a filter (.auf) or output (.auo) plug-in", {});
   expect_refusal(run_plughost({"info", copy + "x.auf"}), 1, "no such file", {});
+}
+
+// Plug-ins' texts are code page 932; in a pipe they come out as UTF-8.
+TEST(Info, PlugInTextsReachAPipeAsUtf8) {
+  PlughostRun r = run_plughost({"info", CROSSMERE_AUF});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  // The source is UTF-8, so the literal is the UTF-8 bytes.
+  EXPECT_NE(r.out.find("  check 0 ルーティングへ出力 default 1"), std::string::npos) << r.out;
+}
+
+// The version is the VERSION file's; --help lists every exit status the
+// program has; 2 is for a malformed command line only.
+TEST(Info, VersionHelpAndTheCommandLinesOwnExitStatus) {
+  PlughostRun r = run_plughost({"--version"});
+  EXPECT_EQ(r.code, 0u);
+  EXPECT_EQ(r.out, std::string("plughost ") + RELEASE_VERSION + "\r\n");
   r = run_plughost({"--help"});
   EXPECT_EQ(r.code, 0u);
   EXPECT_NE(r.out.find("plughost audio"), std::string::npos);
-  expect_refusal(run_plughost({}), 2, "no command", {});
+  for (const char* line : {"  0  done", "  1  an input", "  2  a malformed command line", "  3  a plug-in faulted",
+                           "  4  output: the plug-in answered success but wrote no file"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  EXPECT_NE(r.out.find("UTF-8"), std::string::npos);
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } malformed[] = {
+      {{}, "no command"},
+      {{"mix"}, "unknown command mix"},
+      {{"--version", "info"}, "--version takes nothing"},
+      {{"info"}, "give exactly one"},
+      {{"output", "--plugin", "p.auo", "--save", "s", "--test-pattern", "0"}, "not N or NxWxH"},
+      {{"audio", "--in", "a.wav", "--out", "b.wav", "--fps", "0", "--filter", "f.auf"}, "not a frame rate"},
+      {{"lua", "s.lua"}, "--image IN.png is missing"},
+      {{"config", "--plugin", "p.auo"}, "--out REC is missing"},
+  };
+  for (const Case& k : malformed) {
+    SCOPED_TRACE(k.says);
+    expect_refusal(run_plughost(k.args), 2, k.says, {});
+  }
 }
 
 }  // namespace
