@@ -35,6 +35,12 @@ endforeach()
 add_test(NAME plughost_interrupt COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/interrupt_test.sh
          $<TARGET_FILE:plughost> $<TARGET_FILE:frame_log_output> ${CMAKE_CURRENT_BINARY_DIR}/scratch/interrupt)
 
+# On a terminal (a pseudo-terminal that Wine makes a console): plug-ins'
+# texts readable, progress in time and percent.
+add_test(NAME plughost_terminal COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/terminal_test.sh
+         $<TARGET_FILE:plughost> $<TARGET_FILE:crossmere> $<TARGET_FILE:frame_log_output>
+         ${CMAKE_CURRENT_BINARY_DIR}/scratch/terminal)
+
 # The user's machine has the system's DLLs and the editor's lua51.dll only.
 add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<TARGET_FILE:plughost>
          --imports KERNEL32.dll,USER32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll)
