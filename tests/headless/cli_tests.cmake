@@ -17,7 +17,8 @@ target_compile_definitions(plughost_cli_tests PRIVATE
   CROSSMERE_AUF="$<TARGET_FILE:crossmere>" FRAME_LOG_AUO="$<TARGET_FILE:frame_log_output>"
   BAD_SERVICE_AUF="$<TARGET_FILE:bad_service_filter>"
   KINMATCH_DIR="$<TARGET_FILE_DIR:Kinmatch_Module>"
-  SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch" RELEASE_VERSION="${RELEASE_VERSION}")
+  SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch" RELEASE_VERSION="${RELEASE_VERSION}"
+  README_MD="${CMAKE_SOURCE_DIR}/README.md")
 add_dependencies(plughost_cli_tests plughost probe_filter probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output bad_service_filter Kinmatch_Module)
 
 # The real output plug-in's dialog, and the effect host with the bundled

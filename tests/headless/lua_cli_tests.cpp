@@ -1,6 +1,8 @@
 // plughost lua and info under Wine: a script over a picture with the real
 // Kinmatch_Module (measuring, and painting its frame into the buffer that
 // is written out), the globals the script sees, its errors, and info.
+#include <ctype.h>
+
 #include "cli_expect.h"
 #include "image_file.h"
 
@@ -113,6 +115,32 @@ TEST(Info, NamesTheTableAndRefusesTheWrongKind) {
   expect_refusal(run_plughost({"info", copy + "x.auf"}), 1, "no such file", {});
 }
 
+// The digits of the "Exit status:" list of --help, in order.
+std::string help_exit_codes(const std::string& help) {
+  std::string codes;
+  size_t at = help.find("Exit status:");
+  while (at != std::string::npos) {
+    at = help.find('\n', at);
+    if (at == std::string::npos || help.compare(at + 1, 2, "  ") != 0 || !isdigit(help[at + 3])) break;
+    codes += help[++at + 2];
+  }
+  return codes;
+}
+
+// The digits of the README's table of exit statuses, in order.
+std::string readme_exit_codes() {
+  std::vector<uint8_t> b;
+  EXPECT_TRUE(read_bytes(README_MD, b));
+  std::string text(b.begin(), b.end()), codes;
+  size_t at = text.find("| exit status | meaning |");
+  if (at == std::string::npos) return codes;
+  at = text.find("\n|---|", at);
+  while ((at = text.find('\n', at + 1)) != std::string::npos && text.compare(at + 1, 2, "| ") == 0 &&
+         isdigit(text[at + 3]))
+    codes += text[at + 3];
+  return codes;
+}
+
 // Plug-ins' texts are code page 932; in a pipe they come out as UTF-8.
 TEST(Info, PlugInTextsReachAPipeAsUtf8) {
   PlughostRun r = run_plughost({"info", CROSSMERE_AUF});
@@ -134,6 +162,8 @@ TEST(Info, VersionHelpAndTheCommandLinesOwnExitStatus) {
                            "  4  output: the plug-in answered success but wrote no file"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
   EXPECT_NE(r.out.find("UTF-8"), std::string::npos);
+  EXPECT_EQ(help_exit_codes(r.out), readme_exit_codes());
+  EXPECT_EQ(readme_exit_codes(), "01234");
   struct Case {
     std::vector<std::string> args;
     const char* says;
