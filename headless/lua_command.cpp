@@ -68,6 +68,11 @@ int lua_print(lua_State* L) {
   return 0;
 }
 
+// os.exit would end plughost with the script's own status (a 2 that
+// reads as a malformed command line, a 0 with no picture written): the
+// status is plughost's to give, so the call is an error instead.
+int lua_no_exit(lua_State* L) { return luaL_error(L, "os.exit is not available here: return from the script to end it"); }
+
 // The chunk's name in Lua's messages: the script's ANSI name, or where it
 // has none, its UTF-8 name with each byte past ASCII as '?'.
 std::string chunk_name(const std::string& script) {
@@ -100,6 +105,10 @@ int run_lua(const CommandLine& cl) {
   luaL_openlibs(L);
   if (!cl.lua_path.empty()) add_search_folder(L, lua_dir);
   lua_register(L, "print", lua_print);
+  lua_getglobal(L, "os");
+  lua_pushcfunction(L, lua_no_exit);
+  lua_setfield(L, -2, "exit");
+  lua_pop(L, 1);
   lua_pushlightuserdata(L, img.bgra.data());
   lua_setglobal(L, "data");
   lua_pushinteger(L, img.w);

@@ -73,6 +73,15 @@ TEST_F(Lua, WithoutOutTheScriptJustRuns) {
   EXPECT_EQ(r.out, "hello\t48\r\n");  // stdout in text mode, as on Windows
 }
 
+// A script's strings are the editor's, code page 932 (here "色" in
+// Shift-JIS); print writes them as UTF-8 to a pipe.
+TEST_F(Lua, PrintWritesShiftJisTextAsUtf8) {
+  std::string s = script("colour.lua", "print('\x90\x46', 1)\n");
+  PlughostRun r = run_plughost({"lua", s, "--image", in});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_EQ(r.out, "色\t1\r\n");
+}
+
 TEST_F(Lua, ErrorsGetOneLineAndNoPicture) {
   std::string syntax = script("syntax.lua", "local x = = 1\n");
   std::string fails = script("fails.lua", "error('two\\nlines')\n");
@@ -80,6 +89,7 @@ TEST_F(Lua, ErrorsGetOneLineAndNoPicture) {
   std::string junk = dir + "/junk.png";
   write_bytes(junk, {'G', 'I', 'F', '8', '9'});
   std::string ok = script("ok.lua", "\n");
+  std::string exits = script("exits.lua", "os.exit(2)\n");
   struct Case {
     std::vector<std::string> args;
     const char* says;
@@ -91,6 +101,7 @@ TEST_F(Lua, ErrorsGetOneLineAndNoPicture) {
       {{"lua", ok, "--image", dir + "/none.png", "--out", out}, "none.png: no such file"},
       {{"lua", dir + "/none.lua", "--image", in, "--out", out}, "none.lua: no such file"},
       {{"lua", ok, "--image", in, "--out", dir + "/no/dir/o.png"}, "cannot write there"},
+      {{"lua", exits, "--image", in, "--out", out}, "exits.lua:1: os.exit is not available here"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.says);
