@@ -160,8 +160,8 @@ void print_timing(const Chain& c, const CommandLine& cl, int64_t run_ticks) {
     in_filters += c.ticks[i] / hz;
   }
   double run = run_ticks / hz;
-  print_out("timing: run %.3f s, in filter calls %.3f s, host's own %.3f s (%.1f%% of the filters')\n", run, in_filters,
-         run - in_filters, in_filters > 0 ? 100.0 * (run - in_filters) / in_filters : 0.0);
+  print_out("timing: run %.3f s, in filter calls %.3f s, host's own %.3f s (%.1f%% of the filters')\n", run,
+            in_filters, run - in_filters, in_filters > 0 ? 100.0 * (run - in_filters) / in_filters : 0.0);
 }
 
 }  // namespace
@@ -241,9 +241,9 @@ int run_audio(const CommandLine& cl) {
     for (size_t i = 0; i < chain.objects.size(); ++i)
       if (chain.false_blocks[i])
         print_err("plughost: note: %s answered FALSE for %d of %d blocks (passed on as it left them)\n",
-                cl.filters[i].path.c_str(), chain.false_blocks[i], plan.blocks);
+                  cl.filters[i].path.c_str(), chain.false_blocks[i], plan.blocks);
     print_out("%s: %u frames of %d channels at %u Hz in %d blocks\n", cl.out.c_str(), reader.frames,
-           reader.format.channels, reader.format.rate, plan.blocks);
+              reader.format.channels, reader.format.rate, plan.blocks);
   }
   if (cl.timing) print_timing(chain, cl, t1.QuadPart - t0.QuadPart);
   return 0;

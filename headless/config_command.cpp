@@ -71,7 +71,7 @@ int config_filter(const CommandLine& cl) {
     if (!rec.ok) status = fail(cl.filter + ": gave no project record");
     else if (!write_whole_file(cl.out, rec.data, error)) status = fail(error);
     else print_out("%s: %u bytes\nsettings: %s\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()),
-                settings_as_options(obj).c_str());
+                   settings_as_options(obj).c_str());
     filter_shutdown(obj);
   }
   destroy_filter_object(obj);

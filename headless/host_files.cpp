@@ -45,8 +45,8 @@ std::wstring system_path(const std::string& path) {
 
 bool plugin_path(const std::string& path, std::string& out, std::string& error) {
   if (utf8_to_ansi_exact(host_path(path), out)) return true;
-  error = path + ": this name has no exact form in the system's code page (" + std::to_string(GetACP()) +
-          "), which a plug-in is handed";
+  error = path + ": cannot be handed to a plug-in: the name has no exact form in the system's code page (" +
+          std::to_string(GetACP()) + ")";
   return false;
 }
 

@@ -14,8 +14,8 @@ int info_filter(const std::string& path) {
   const FILTER* t = static_cast<const FILTER*>(dll.table);
   print_out("audio filter %s\n  flag 0x%x\n", plugin_text(t->name).c_str(), t->flag);
   for (int i = 0; i < t->track_n; ++i)
-    print_out("  track %d %s default %d range %d..%d\n", i, plugin_text(t->track_name[i]).c_str(), t->track_default[i],
-           t->track_s[i], t->track_e[i]);
+    print_out("  track %d %s default %d range %d..%d\n", i, plugin_text(t->track_name[i]).c_str(),
+              t->track_default[i], t->track_s[i], t->track_e[i]);
   for (int i = 0; i < t->check_n; ++i)
     print_out("  check %d %s default %d\n", i, plugin_text(t->check_name[i]).c_str(), t->check_default[i]);
   print_out("  project record: %s\n", t->func_project_save ? "yes" : "no");
