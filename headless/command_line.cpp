@@ -26,7 +26,9 @@ const char USAGE_OUTPUT[] =
     "                [--config REC] [--fps 30] [--quiet]\n"
     "  Runs an output job: the frames are the images of DIR in name order (all of one\n"
     "  size), or N generated frames of W x H (640x360 unless given). --config hands\n"
-    "  the plug-in a settings record saved by 'plughost config'. Ctrl+C aborts.\n";
+    "  the plug-in a settings record saved by 'plughost config'. Ctrl+C aborts.\n"
+    "  NAME's folder must exist. A job the plug-in calls a success but after which no\n"
+    "  file in that folder is new or changed ends with a warning and exit status 4.\n";
 
 const char USAGE_CONFIG[] =
     "plughost config --plugin P.auo --out REC\n"
