@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "code_pages.h"
+#include "path_parts.h"
 #include "plugin_dll.h"
 
 namespace {
@@ -164,12 +165,7 @@ std::string temporary_name(const std::string& path, const char* suffix) {
   state ^= state << 13;  // xorshift64
   state ^= state >> 7;
   state ^= state << 17;
-  char name[64];
-  snprintf(name, sizeof name, "~plughost-%lu-%u-%08x%s", static_cast<unsigned long>(GetCurrentProcessId()), ++count,
-           static_cast<unsigned>(state >> 32), suffix);
-  size_t cut = path.find_last_of("\\/");
-  if (cut != std::string::npos) return path.substr(0, cut + 1) + name;
-  return (path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string()) + name;
+  return temporary_beside(path, GetCurrentProcessId(), ++count, static_cast<uint32_t>(state >> 32), suffix);
 }
 
 constexpr int name_tries = 100;
@@ -261,13 +257,6 @@ bool list_images(const std::string& dir, std::vector<std::string>& out, std::str
   for (std::string& name : out) name = base + name;
   if (out.empty()) error = dir + ": no image files in it";
   return !out.empty();
-}
-
-std::string folder_of(const std::string& path) {
-  size_t cut = path.find_last_of("\\/");
-  if (cut == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
-  if (cut == 0 || (cut == 2 && path[1] == ':')) return path.substr(0, cut + 1);  // a root
-  return path.substr(0, cut);
 }
 
 namespace {

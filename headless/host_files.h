@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "byte_stream.h"
+#include "path_parts.h"
 
 // path as the wide calls take it: mapped as host_path does, and from
 // MAX_PATH - 12 characters on (the shortest limit, CreateDirectory's) made
@@ -69,10 +70,6 @@ bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes
 // The names of the image files in dir (by extension), sorted by name,
 // each joined to dir.
 bool list_images(const std::string& dir, std::vector<std::string>& out, std::string& error);
-
-// The folder part of path ("." when it has none), for the output
-// command's save name.
-std::string folder_of(const std::string& path);
 
 // The files of a folder with their last write times and sizes, to tell
 // afterwards whether a job wrote any.
