@@ -68,6 +68,32 @@ int lua_print(lua_State* L) {
   return 0;
 }
 
+// io.write to the standard output goes through console.h as print does;
+// to a file the script chose (io.output) it stays Lua's own, upvalue 1.
+int lua_io_write(lua_State* L) {
+  int n = lua_gettop(L);
+  lua_getglobal(L, "io");
+  lua_getfield(L, -1, "output");
+  lua_call(L, 0, 1);
+  lua_getfield(L, -2, "stdout");
+  bool to_stdout = lua_rawequal(L, -1, -2) != 0;
+  lua_pop(L, 1);  // leaves io and the output file above the arguments
+  if (!to_stdout) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
+    lua_call(L, n, LUA_MULTRET);
+    return lua_gettop(L) - n - 2;
+  }
+  std::string text;
+  for (int i = 1; i <= n; ++i) {
+    size_t len = 0;
+    const char* s = luaL_checklstring(L, i, &len);  // numbers as Lua writes them
+    text.append(s, len);
+  }
+  write_out(ansi_to_utf8(text));
+  return 1;  // the file, as Lua's own io.write answers
+}
+
 // os.exit would end plughost with the script's own status (a 2 that
 // reads as a malformed command line, a 0 with no picture written): the
 // status is plughost's to give, so the call is an error instead.
@@ -105,6 +131,11 @@ int run_lua(const CommandLine& cl) {
   luaL_openlibs(L);
   if (!cl.lua_path.empty()) add_search_folder(L, lua_dir);
   lua_register(L, "print", lua_print);
+  lua_getglobal(L, "io");
+  lua_getfield(L, -1, "write");
+  lua_pushcclosure(L, lua_io_write, 1);
+  lua_setfield(L, -2, "write");
+  lua_pop(L, 1);
   lua_getglobal(L, "os");
   lua_pushcfunction(L, lua_no_exit);
   lua_setfield(L, -2, "exit");

@@ -74,12 +74,21 @@ TEST_F(Lua, WithoutOutTheScriptJustRuns) {
 }
 
 // A script's strings are the editor's, code page 932 (here "色" in
-// Shift-JIS); print writes them as UTF-8 to a pipe.
-TEST_F(Lua, PrintWritesShiftJisTextAsUtf8) {
-  std::string s = script("colour.lua", "print('\x90\x46', 1)\n");
+// Shift-JIS); print and io.write put them on a pipe as UTF-8, and io.write
+// to a file of the script's own writes its bytes as they are.
+TEST_F(Lua, PrintAndWriteGiveShiftJisTextAsUtf8) {
+  std::string own = dir + "/own.txt";
+  std::string s = script("colour.lua", "print('\x90\x46', 1)\n"
+                                       "assert(io.write('\x90\x46', 2, '\\n') == io.stdout)\n"
+                                       "io.output('" + own + "')\n"
+                                       "io.write('\x90\x46')\n"
+                                       "io.close()\n");
   PlughostRun r = run_plughost({"lua", s, "--image", in});
   ASSERT_EQ(r.code, 0u) << r.err;
-  EXPECT_EQ(r.out, "色\t1\r\n");
+  EXPECT_EQ(r.out, "色\t1\r\n色2\r\n");
+  std::vector<uint8_t> b;
+  ASSERT_TRUE(read_bytes(own, b));
+  EXPECT_EQ(b, (std::vector<uint8_t>{0x90, 0x46}));
 }
 
 TEST_F(Lua, ErrorsGetOneLineAndNoPicture) {
