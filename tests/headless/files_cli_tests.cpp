@@ -121,7 +121,7 @@ TEST_F(Files, PathsPastMaxPath) {
 
 // Files a user may have beside an output, named as temporaries once were:
 // a run that writes and one that fails leave them as they were.
-TEST_F(Files, TheUsersPartAndNewFilesBesideAnOutputSurvive) {
+TEST_F(Files, UserFilesNamedLikeOldTemporariesSurvive) {
   std::string in = dir + "/in.wav", out = dir + "/out.wav", rec = dir + "/rec.bin";
   wav(in, tone(5));
   std::vector<std::string> users = {out + ".part", out + ".new", rec + ".part", rec + ".new"};
