@@ -37,6 +37,7 @@ bool load_by_ansi_name(PluginDll& dll, const std::string& path, const char* want
   std::string ansi;
   if (!file_exists(path)) error = path + ": no such file";
   else if (!plugin_path(path, ansi, error)) return false;
+  else if (ansi.size() >= MAX_PATH) error = path + ": too long a path to load a plug-in from (at most 259 characters)";
   else if (load_plugin(dll, ansi, wanted_export)) return true;
   else error = why_not(path, ansi, wanted_export, kind);
   return false;

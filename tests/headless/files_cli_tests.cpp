@@ -117,6 +117,13 @@ TEST_F(Files, PathsPastMaxPath) {
   ASSERT_EQ(r.code, 0u) << r.err;
   EXPECT_EQ(samples_of(deep + "/out.wav"), negated(tone(4)));
   EXPECT_EQ(temporaries_in(deep), std::vector<std::string>{});
+  // A DLL is loaded by its ANSI name, which the system takes up to MAX_PATH.
+  std::vector<uint8_t> dll;
+  ASSERT_TRUE(read_bytes(PROBE_AUF, dll));
+  ASSERT_TRUE(write_bytes(deep + "/probe.auf", dll));
+  expect_refusal(run_plughost({"audio", "--in", deep + "/in.wav", "--out", deep + "/o.wav", "--filter",
+                               deep + "/probe.auf"}),
+                 1, "probe.auf: too long a path to load a plug-in from", {deep + "/o.wav"});
 }
 
 // Files a user may have beside an output, named as temporaries once were:
