@@ -97,7 +97,9 @@ int lua_io_write(lua_State* L) {
 // os.exit would end plughost with the script's own status (a 2 that
 // reads as a malformed command line, a 0 with no picture written): the
 // status is plughost's to give, so the call is an error instead.
-int lua_no_exit(lua_State* L) { return luaL_error(L, "os.exit is not available here: return from the script to end it"); }
+int lua_no_exit(lua_State* L) {
+  return luaL_error(L, "os.exit is not available here: return from the script to end it");
+}
 
 // The chunk's name in Lua's messages: the script's ANSI name, or where it
 // has none, its UTF-8 name with each byte past ASCII as '?'.
