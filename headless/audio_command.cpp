@@ -151,12 +151,12 @@ void print_timing(const Chain& c, const CommandLine& cl, int64_t run_ticks) {
   QueryPerformanceFrequency(&f);
   double hz = static_cast<double>(f.QuadPart), in_filters = 0;
   for (size_t i = 0; i < c.objects.size(); ++i) {
-    printf("timing: filter %zu (%s): %.3f s\n", i, cl.filters[i].path.c_str(), c.ticks[i] / hz);
+    print_out("timing: filter %zu (%s): %.3f s\n", i, cl.filters[i].path.c_str(), c.ticks[i] / hz);
     in_filters += c.ticks[i] / hz;
   }
   double run = run_ticks / hz;
-  printf("timing: run %.3f s, in filter calls %.3f s, host's own %.3f s (%.1f%% of the filters')\n", run, in_filters,
-         run - in_filters, in_filters > 0 ? 100.0 * (run - in_filters) / in_filters : 0.0);
+  print_out("timing: run %.3f s, in filter calls %.3f s, host's own %.3f s (%.1f%% of the filters')\n", run,
+            in_filters, run - in_filters, in_filters > 0 ? 100.0 * (run - in_filters) / in_filters : 0.0);
 }
 
 }  // namespace
@@ -212,7 +212,7 @@ int run_audio(const CommandLine& cl) {
   if (!begin_output(out, cl.out, error)) return fail(error);
   chain.timed = cl.timing;
   catch_interrupt();
-  progress_start(chain.progress, "blocks", plan.blocks, cl.quiet);
+  progress_start(chain.progress, plan.blocks, static_cast<double>(cl.fps.den) / cl.fps.num, cl.quiet);
   std::vector<int16_t> buffer;
   LARGE_INTEGER t0, t1;
   QueryPerformanceCounter(&t0);
@@ -224,6 +224,7 @@ int run_audio(const CommandLine& cl) {
     case RUN_OK: break;
     case RUN_READ_FAILED: return fail(cl.in + ": read error");
     case RUN_WRITE_FAILED: return fail(cl.out + ": write error (disk full?)");
+    case RUN_TOO_LONG: return fail(cl.out + ": " + wav_status_text(WAV_TOO_LONG));
     case RUN_STOPPED: return fail("interrupted; " + cl.out + " not written");
   }
   for (const auto& opts : cl.filters)
@@ -237,10 +238,10 @@ int run_audio(const CommandLine& cl) {
   if (!cl.quiet) {
     for (size_t i = 0; i < chain.objects.size(); ++i)
       if (chain.false_blocks[i])
-        fprintf(stderr, "plughost: note: %s answered FALSE for %d of %d blocks (passed on as it left them)\n",
-                cl.filters[i].path.c_str(), chain.false_blocks[i], plan.blocks);
-    printf("%s: %u frames of %d channels at %u Hz in %d blocks\n", cl.out.c_str(), reader.frames,
-           reader.format.channels, reader.format.rate, plan.blocks);
+        print_err("plughost: note: %s answered FALSE for %d of %d blocks (passed on as it left them)\n",
+                  cl.filters[i].path.c_str(), chain.false_blocks[i], plan.blocks);
+    print_out("%s: %u frames of %d channels at %u Hz in %d blocks\n", cl.out.c_str(), reader.frames,
+              reader.format.channels, reader.format.rate, plan.blocks);
   }
   if (cl.timing) print_timing(chain, cl, t1.QuadPart - t0.QuadPart);
   return 0;

@@ -95,7 +95,8 @@ RunStatus run_blocks(WavReader& r, const ByteSink& sink, const BlockPlan& plan, 
                      std::vector<int16_t>& buffer, size_t chunk_bytes) {
   int ch = r.format.channels;
   size_t frame_bytes = static_cast<size_t>(ch) * 2;
-  if (wav_write_header(sink, r.format, r.frames) != WAV_OK) return RUN_WRITE_FAILED;
+  WavStatus hs = wav_write_header(sink, r.format, r.frames);
+  if (hs != WAV_OK) return hs == WAV_TOO_LONG ? RUN_TOO_LONG : RUN_WRITE_FAILED;
   // No more than the file holds, no less than the longest block.
   size_t chunk_frames = chunk_bytes / frame_bytes;
   if (chunk_frames > r.frames) chunk_frames = r.frames;

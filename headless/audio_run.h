@@ -18,7 +18,9 @@ struct BlockHandler {
   void* ctx;
 };
 
-enum RunStatus { RUN_OK, RUN_READ_FAILED, RUN_WRITE_FAILED, RUN_STOPPED };
+// RUN_TOO_LONG: the output's sizes do not fit a WAV file's 32-bit fields
+// (its header can be longer than the input's); nothing is written then.
+enum RunStatus { RUN_OK, RUN_READ_FAILED, RUN_WRITE_FAILED, RUN_TOO_LONG, RUN_STOPPED };
 
 // Bytes read and written at a time: consecutive blocks are read together
 // into one buffer, handed to the chain one by one in place, and written

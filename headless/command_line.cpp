@@ -28,7 +28,9 @@ const char USAGE_OUTPUT[] =
     "                [--config REC] [--fps 30] [--quiet]\n"
     "  Runs an output job: the frames are the images of DIR in name order (all of one\n"
     "  size), or N generated frames of W x H (640x360 unless given). --config hands\n"
-    "  the plug-in a settings record saved by 'plughost config'. Ctrl+C aborts.\n";
+    "  the plug-in a settings record saved by 'plughost config'. Ctrl+C aborts.\n"
+    "  NAME's folder must exist. A job the plug-in calls a success but after which no\n"
+    "  file in that folder is new or changed ends with a warning and exit status 4.\n";
 
 const char USAGE_CONFIG[] =
     "plughost config --plugin P.auo [--dialog-text ID=TEXT ...] [--dialog-check ID=0|1 ...] --out REC\n"
@@ -67,7 +69,7 @@ const char USAGE_INFO[] =
 const char USAGE_ALL[] =
     "plughost: runs the editor's plug-ins without the editor.\n"
     "\n"
-    "plughost --help | plughost COMMAND --help\n"
+    "plughost --help | plughost --version | plughost COMMAND --help\n"
     "plughost info FILE.auf|FILE.auo\n"
     "plughost audio --in IN.wav --out OUT.wav [--fps 30] --filter A.auf [...] [--filter B.auf ...]\n"
     "plughost output --plugin P.auo --save NAME (--frames DIR | --test-pattern N[xWxH]) [--config REC]\n"
@@ -75,9 +77,20 @@ const char USAGE_ALL[] =
     "plughost params REC [--set NAME=VALUE ...] [--out REC2]\n"
     "plughost lua SCRIPT.lua --image IN.png [--out OUT.png] [--lua-path DIR]\n"
     "\n"
-    "Exit status 0 on success, 1 when an input or a plug-in fails, 2 for a wrong command\n"
-    "line. Outputs are written under a temporary name and renamed when complete.\n"
-    "Progress goes to the terminal, and nowhere when stderr is not one.\n";
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  an input, a file or a plug-in failed (one line on stderr says which)\n"
+    "  2  a malformed command line (unknown command or option, missing or ill-formed value)\n"
+    "  3  a plug-in faulted or broke the calling convention (the line names the call)\n"
+    "  4  output: the plug-in answered success but wrote no file in the save folder\n"
+    "\n"
+    "Outputs are written under a temporary name and renamed when complete.\n"
+    "File names may hold any character. A name handed to a plug-in (the DLLs, output's\n"
+    "--save, lua's --lua-path) must be exact in the system's ANSI code page, as the\n"
+    "editor's would; one that is not is refused.\n"
+    "Texts, the plug-ins' own included, go to a console as Unicode and to pipes and\n"
+    "files as UTF-8. Progress (the media's time and percent) shows only when stderr\n"
+    "is a console.\n";
 
 struct Parser {
   const std::vector<std::string>& args;
@@ -306,6 +319,11 @@ bool parse_lua(Parser& p) {
   return true;
 }
 
+bool fail_with(std::string& error, const std::string& what) {
+  error = what;
+  return false;
+}
+
 }  // namespace
 
 const char* usage_text(Command c) {
@@ -330,6 +348,11 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& out, 
   const std::string& c = args[0];
   if (c == "--help" || c == "-h" || c == "help") {
     out.command = CMD_HELP;
+    return true;
+  }
+  if (c == "--version") {
+    if (args.size() != 1) return fail_with(error, "--version takes nothing after it");
+    out.command = CMD_VERSION;
     return true;
   }
   static const struct { const char* word; Command command; } commands[] = {

@@ -8,7 +8,7 @@
 #include "block_plan.h"
 #include "effect_record.h"
 
-enum Command { CMD_NONE, CMD_HELP, CMD_INFO, CMD_AUDIO, CMD_OUTPUT, CMD_CONFIG, CMD_PARAMS, CMD_LUA };
+enum Command { CMD_NONE, CMD_HELP, CMD_VERSION, CMD_INFO, CMD_AUDIO, CMD_OUTPUT, CMD_CONFIG, CMD_PARAMS, CMD_LUA };
 
 struct IndexValue {
   int index;

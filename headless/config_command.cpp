@@ -11,6 +11,7 @@
 // (plugin_messages.h), as in audio.
 #include <windows.h>
 
+#include "code_pages.h"
 #include "commands.h"
 #include "filter_host.h"
 #include "host_failure.h"
@@ -41,13 +42,20 @@ HWND owner_window() {
 // reports), is cancelled and the reason kept in error.
 void fill_dialog_then_ok(const CommandLine& cl, std::string& error) {
   modal_expect([&cl, &error](HWND dlg) {
+    std::string ansi;  // the dialog is the plug-in's: its texts are ANSI
     for (const ControlText& t : cl.dialog_texts)
       if (!GetDlgItem(dlg, t.id)) error = "--dialog-text " + std::to_string(t.id) + ": the dialog has no such control";
+      else if (!utf8_to_ansi_exact(t.text, ansi))
+        error = "--dialog-text " + std::to_string(t.id) + ": the text has no exact form in the system's code page";
     for (const IndexValue& c : cl.dialog_checks)
       if (!GetDlgItem(dlg, c.index)) error = "--dialog-check " + std::to_string(c.index) + ": the dialog has no such control";
     if (!GetDlgItem(dlg, IDOK)) error = "its dialog has no OK button (id 1)";
     if (error.empty()) {
-      for (const ControlText& t : cl.dialog_texts) modal_set_text(dlg, t.id, t.text);
+      for (const ControlText& t : cl.dialog_texts) {
+        std::string ansi;  // checked above
+        utf8_to_ansi_exact(t.text, ansi);
+        modal_set_text(dlg, t.id, ansi);
+      }
       for (const IndexValue& c : cl.dialog_checks) modal_set_check(dlg, c.index, c.value != 0);
       modal_press(dlg, IDOK);
       if (IsWindow(dlg) && IsWindowVisible(dlg)) error = "its dialog did not take these settings";
@@ -84,7 +92,7 @@ int config_output(const CommandLine& cl) {
     std::vector<uint8_t> rec = output_config_get(dll);
     if (rec.empty()) status = fail(cl.plugin + ": gave an empty settings record");
     else if (!write_whole_file(cl.out, rec, error)) status = fail(error);
-    else printf("%s: %u bytes\n", cl.out.c_str(), static_cast<unsigned>(rec.size()));
+    else print_out("%s: %u bytes\n", cl.out.c_str(), static_cast<unsigned>(rec.size()));
   }
   if (owner) DestroyWindow(owner);
   unload_plugin(dll);
@@ -102,7 +110,10 @@ int press_buttons(FilterObject& obj, const CommandLine& cl) {
     if (n >= fp->check_n) return fail(cl.filter + ": " + press + ": it has " + std::to_string(fp->check_n) + " checks");
     if (fp->check_default[n] >= 0) return fail(cl.filter + ": " + press + ": its check " + std::to_string(n) + " is a check box, not a button");
     host_script.load_chosen = next_choice < cl.choices.size();
-    host_script.load_name = host_script.load_chosen ? host_path(cl.choices[next_choice]) : "";
+    host_script.load_name.clear();
+    std::string error;
+    if (host_script.load_chosen && !plugin_path(cl.choices[next_choice], host_script.load_name, error))
+      return fail("--choose " + error);
     const int asked = host_script.load_name_calls;
     filter_send_message(obj, WM_COMMAND, MID_FILTER_BUTTON + n, 0);
     if (plugin_spoke()) return fail(plugin_message_line() + "; " + cl.out + " not written");
@@ -148,8 +159,8 @@ int config_filter(const CommandLine& cl) {
       if (!rec.ok) status = fail(cl.filter + ": gave no project record");
       else if (plugin_spoke()) status = fail(plugin_message_line() + "; " + cl.out + " not written");
       else if (!write_whole_file(cl.out, rec.data, error)) status = fail(error);
-      else printf("%s: %u bytes\nsettings: %s\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()),
-                  settings_as_options(obj).c_str());
+      else print_out("%s: %u bytes\nsettings: %s\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()),
+                     settings_as_options(obj).c_str());
     }
     filter_shutdown(obj);
   }

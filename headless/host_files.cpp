@@ -1,5 +1,6 @@
-// Every file call of the commands, on the Windows side. Paths go through
-// the test host's host_path, the same mapping its plug-in loader uses.
+// Every file call of the commands, on the Windows side, through the wide
+// API. Paths go through the test host's host_path first, the same mapping
+// its plug-in loader uses.
 #include "host_files.h"
 
 #include <windows.h>
@@ -9,28 +10,54 @@
 
 #include <algorithm>
 
+#include "code_pages.h"
+#include "path_parts.h"
 #include "plugin_dll.h"
 
 namespace {
 
-bool has_image_extension(const char* name) {
-  static const char* const exts[] = {".png", ".bmp", ".jpg", ".jpeg", ".tga", ".gif", ".pnm", ".ppm", ".pgm", ".psd"};
-  const char* dot = strrchr(name, '.');
+bool has_image_extension(const wchar_t* name) {
+  static const wchar_t* const exts[] = {L".png", L".bmp", L".jpg", L".jpeg", L".tga",
+                                        L".gif", L".pnm", L".ppm", L".pgm", L".psd"};
+  const wchar_t* dot = wcsrchr(name, L'.');
   if (!dot) return false;
-  for (const char* e : exts)
-    if (_stricmp(dot, e) == 0) return true;
+  for (const wchar_t* e : exts)
+    if (_wcsicmp(dot, e) == 0) return true;
   return false;
 }
 
+DWORD attributes(const std::string& path) { return GetFileAttributesW(system_path(path).c_str()); }
+
 }  // namespace
 
+std::wstring system_path(const std::string& path) {
+  std::wstring w = utf8_to_wide(host_path(path));
+  if (w.size() < MAX_PATH - 12 || w.compare(0, 4, L"\\\\?\\") == 0) return w;
+  // The \\?\ form takes the path as it is: full, with backslashes only and
+  // no "." or ".." parts, which GetFullPathNameW makes.
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return w;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(w.c_str(), n, &full[0], nullptr);
+  full.resize(n);
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+bool plugin_path(const std::string& path, std::string& out, std::string& error) {
+  if (utf8_to_ansi_exact(host_path(path), out)) return true;
+  error = path + ": cannot be handed to a plug-in: the name has no exact form in the system's code page (" +
+          std::to_string(GetACP()) + ")";
+  return false;
+}
+
 bool file_exists(const std::string& path) {
-  DWORD a = GetFileAttributesA(host_path(path).c_str());
+  DWORD a = attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool is_directory(const std::string& path) {
-  DWORD a = GetFileAttributesA(host_path(path).c_str());
+  DWORD a = attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -39,7 +66,7 @@ FILE* open_input(const std::string& path, std::string& error) {
     error = path + ": no such file";
     return nullptr;
   }
-  FILE* f = fopen(host_path(path).c_str(), "rb");
+  FILE* f = _wfopen(system_path(path).c_str(), L"rb");
   if (!f) error = path + ": cannot open it";
   return f;
 }
@@ -50,7 +77,7 @@ HANDLE open_input_handle(const std::string& path, std::string& error) {
     return nullptr;
   }
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;  // as fopen's, and renames
-  HANDLE h = CreateFileA(host_path(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(system_path(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h != INVALID_HANDLE_VALUE) return h;
   error = path + ": cannot open it";
@@ -122,19 +149,48 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::st
   return ok;
 }
 
+namespace {
+
+// A temporary name in path's folder, new for every call: the process id
+// and a count keep this run's names apart, the random part other runs'.
+std::string temporary_name(const std::string& path, const char* suffix) {
+  static unsigned count = 0;
+  static uint64_t state = 0;
+  if (state == 0) {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    state = static_cast<uint64_t>(t.QuadPart) ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64();
+    state |= 1;
+  }
+  state ^= state << 13;  // xorshift64
+  state ^= state >> 7;
+  state ^= state << 17;
+  return temporary_beside(path, GetCurrentProcessId(), ++count, static_cast<uint32_t>(state >> 32), suffix);
+}
+
+constexpr int name_tries = 100;
+
+}  // namespace
+
 OutputFile::~OutputFile() { discard_output(*this); }
 
 bool begin_output(OutputFile& o, const std::string& path, std::string& error) {
   discard_output(o);
   o.path = path;
-  o.temp = path + ".part";
-  HANDLE h = CreateFileA(host_path(o.temp).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int i = 0; i < name_tries && h == INVALID_HANDLE_VALUE; ++i) {
+    o.temp = temporary_name(path, ".part");
+    h = CreateFileW(system_path(o.temp).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+      break;
+  }
   int fd = h == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
   o.f = fd < 0 ? nullptr : _fdopen(fd, "wb");
   if (!o.f) {
     if (fd >= 0) _close(fd);
     else if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    o.temp.clear();
     error = path + ": cannot write there";
     return false;
   }
@@ -146,14 +202,17 @@ bool begin_output(OutputFile& o, const std::string& path, std::string& error) {
 bool commit_output(OutputFile& o, std::string& error) {
   if (!o.f) return false;
   bool ok = fflush(o.f) == 0 && !ferror(o.f);
-  std::string link = host_path(o.path + ".new");
-  DeleteFileA(link.c_str());
-  std::string temp = host_path(o.temp);
-  // A copy where the file system has no hard links (FAT, some shares).
-  bool placed = ok &&
-                (CreateHardLinkA(link.c_str(), temp.c_str(), nullptr) || CopyFileA(temp.c_str(), link.c_str(), FALSE)) &&
-                MoveFileExA(link.c_str(), host_path(o.path).c_str(), MOVEFILE_REPLACE_EXISTING);
-  if (ok && !placed) DeleteFileA(link.c_str());
+  std::wstring temp = system_path(o.temp), link;
+  // A second name for the bytes (the first goes when its handle closes),
+  // made only where no file is; a copy where the file system has no hard
+  // links (FAT, some shares).
+  bool linked = false;
+  for (int i = 0; ok && !linked && i < name_tries; ++i) {
+    link = system_path(temporary_name(o.path, ".new"));
+    linked = CreateHardLinkW(link.c_str(), temp.c_str(), nullptr) || CopyFileW(temp.c_str(), link.c_str(), TRUE);
+  }
+  bool placed = linked && MoveFileExW(link.c_str(), system_path(o.path).c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (linked && !placed) DeleteFileW(link.c_str());
   discard_output(o);  // the .part name goes with the handle; the bytes stay under path
   if (placed) return true;
   error = o.path + (ok ? ": cannot put the finished file in place" : ": write error (disk full?)");
@@ -183,15 +242,15 @@ bool list_images(const std::string& dir, std::vector<std::string>& out, std::str
     error = dir + ": no such folder";
     return false;
   }
-  std::string base = host_path(dir);
+  std::string base = dir;
   if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((base + "*").c_str(), &fd);
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((system_path(base) + L"*").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && has_image_extension(fd.cFileName))
-        out.push_back(fd.cFileName);
-    } while (FindNextFileA(h, &fd));
+        out.push_back(wide_to_utf8(fd.cFileName));
+    } while (FindNextFileW(h, &fd));
     FindClose(h);
   }
   std::sort(out.begin(), out.end());
@@ -200,10 +259,39 @@ bool list_images(const std::string& dir, std::vector<std::string>& out, std::str
   return !out.empty();
 }
 
-std::string program_folder() {
-  char buf[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
-  std::string p(buf, n < sizeof buf ? n : 0);
-  size_t cut = p.find_last_of("\\/");
-  return cut == std::string::npos ? "." : p.substr(0, cut);
+namespace {
+
+bool by_name(const FileStamp& a, const FileStamp& b) { return a.name < b.name; }
+
+}  // namespace
+
+bool list_files(const std::string& dir, std::vector<FileStamp>& out) {
+  out.clear();
+  std::wstring base = system_path(dir);
+  if (!base.empty() && base.back() != L'\\' && base.back() != L'/') base += L'\\';
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((base + L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    FileStamp s;
+    s.name = fd.cFileName;
+    s.written = static_cast<uint64_t>(fd.ftLastWriteTime.dwHighDateTime) << 32 | fd.ftLastWriteTime.dwLowDateTime;
+    s.size = static_cast<uint64_t>(fd.nFileSizeHigh) << 32 | fd.nFileSizeLow;
+    out.push_back(s);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  std::sort(out.begin(), out.end(), by_name);
+  return true;
+}
+
+int files_written_since(const std::string& dir, const std::vector<FileStamp>& before) {
+  std::vector<FileStamp> now;
+  if (!list_files(dir, now)) return 0;
+  int n = 0;
+  for (const FileStamp& f : now) {
+    auto was = std::lower_bound(before.begin(), before.end(), f, by_name);
+    if (was == before.end() || was->name != f.name || was->written != f.written || was->size != f.size) ++n;
+  }
+  return n;
 }

@@ -12,13 +12,13 @@ int info_filter(const std::string& path) {
   std::string error;
   if (!load_audio_filter(dll, path, error)) return fail(error);
   const FILTER* t = static_cast<const FILTER*>(dll.table);
-  printf("audio filter %s\n  flag 0x%x\n", filter_text(t->name).c_str(), t->flag);
+  print_out("audio filter %s\n  flag 0x%x\n", plugin_text(t->name).c_str(), t->flag);
   for (int i = 0; i < t->track_n; ++i)
-    printf("  track %d %s default %d range %d..%d\n", i, filter_text(t->track_name[i]).c_str(), t->track_default[i],
-           t->track_s[i], t->track_e[i]);
+    print_out("  track %d %s default %d range %d..%d\n", i, plugin_text(t->track_name[i]).c_str(),
+              t->track_default[i], t->track_s[i], t->track_e[i]);
   for (int i = 0; i < t->check_n; ++i)
-    printf("  check %d %s default %d\n", i, filter_text(t->check_name[i]).c_str(), t->check_default[i]);
-  printf("  project record: %s\n", t->func_project_save ? "yes" : "no");
+    print_out("  check %d %s default %d\n", i, plugin_text(t->check_name[i]).c_str(), t->check_default[i]);
+  print_out("  project record: %s\n", t->func_project_save ? "yes" : "no");
   unload_plugin(dll);
   return 0;
 }
@@ -28,10 +28,10 @@ int info_output(const std::string& path) {
   std::string error;
   if (!load_output_plugin(dll, path, error)) return fail(error);
   const OUTPUT_PLUGIN_TABLE* t = output_table(dll);
-  printf("output %s\n  files %s\n", filter_text(t->name).c_str(), filter_text(t->filefilter).c_str());
-  printf("  settings dialog: %s\n", t->func_config ? "yes" : "no");
+  print_out("output %s\n  files %s\n", plugin_text(t->name).c_str(), plugin_text(t->filefilter).c_str());
+  print_out("  settings dialog: %s\n", t->func_config ? "yes" : "no");
   std::vector<uint8_t> rec = output_config_get(dll);
-  printf("  settings record: %u bytes\n", static_cast<unsigned>(rec.size()));
+  print_out("  settings record: %u bytes\n", static_cast<unsigned>(rec.size()));
   unload_plugin(dll);
   return 0;
 }

@@ -2,7 +2,9 @@
 // the way the editor hands its scripts a pixel buffer: globals data (light
 // userdata, 32-bit BGRA, top row first, w * h pixels), w and h. Modules are
 // found next to plughost.exe (Lua's own default) or in --lua-path. The
-// buffer belongs to this function and outlives the state.
+// buffer belongs to this function and outlives the state. Lua opens its
+// modules and files by ANSI names, and its texts (the script's strings, its
+// messages) are taken as ANSI too: print goes through console.h.
 #include <string.h>
 
 extern "C" {
@@ -11,6 +13,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "code_pages.h"
 #include "commands.h"
 #include "host_files.h"
 #include "image_file.h"
@@ -18,9 +21,9 @@ extern "C" {
 
 namespace {
 
-// package.path and cpath with dir's ?.lua and ?.dll in front.
-void add_search_folder(lua_State* L, const std::string& dir) {
-  std::string d = host_path(dir);
+// package.path and cpath with dir (its ANSI name) in front.
+void add_search_folder(lua_State* L, const std::string& ansi_dir) {
+  std::string d = ansi_dir;
   if (!d.empty() && d.back() != '\\' && d.back() != '/') d += '\\';
   lua_getglobal(L, "package");
   lua_getfield(L, -1, "path");
@@ -44,11 +47,76 @@ std::string one_line(const char* s) {
   return m;
 }
 
+// Lua's own print (each value through tostring, tabs between, a line
+// break after), its text written as a plug-in's.
+int lua_print(lua_State* L) {
+  int n = lua_gettop(L);
+  std::string line;
+  lua_getglobal(L, "tostring");
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    size_t len = 0;
+    const char* s = lua_tolstring(L, -1, &len);
+    if (!s) return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+    if (i > 1) line += '\t';
+    line.append(s, len);
+    lua_pop(L, 1);
+  }
+  write_out(ansi_to_utf8(line) + "\n");
+  return 0;
+}
+
+// io.write to the standard output goes through console.h as print does;
+// to a file the script chose (io.output) it stays Lua's own, upvalue 1.
+int lua_io_write(lua_State* L) {
+  int n = lua_gettop(L);
+  lua_getglobal(L, "io");
+  lua_getfield(L, -1, "output");
+  lua_call(L, 0, 1);
+  lua_getfield(L, -2, "stdout");
+  bool to_stdout = lua_rawequal(L, -1, -2) != 0;
+  lua_pop(L, 1);  // leaves io and the output file above the arguments
+  if (!to_stdout) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
+    lua_call(L, n, LUA_MULTRET);
+    return lua_gettop(L) - n - 2;
+  }
+  std::string text;
+  for (int i = 1; i <= n; ++i) {
+    size_t len = 0;
+    const char* s = luaL_checklstring(L, i, &len);  // numbers as Lua writes them
+    text.append(s, len);
+  }
+  write_out(ansi_to_utf8(text));
+  return 1;  // the file, as Lua's own io.write answers
+}
+
+// os.exit would end plughost with the script's own status (a 2 that
+// reads as a malformed command line, a 0 with no picture written): the
+// status is plughost's to give, so the call is an error instead.
+int lua_no_exit(lua_State* L) {
+  return luaL_error(L, "os.exit is not available here: return from the script to end it");
+}
+
+// The chunk's name in Lua's messages: the script's ANSI name, or where it
+// has none, its UTF-8 name with each byte past ASCII as '?'.
+std::string chunk_name(const std::string& script) {
+  std::string ansi;
+  if (utf8_to_ansi_exact(script, ansi)) return "@" + ansi;
+  ansi = script;
+  for (char& c : ansi)
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  return "@" + ansi;
+}
 
 }  // namespace
 
 int run_lua(const CommandLine& cl) {
-  std::string error;
+  std::string error, lua_dir;
+  if (!cl.lua_path.empty() && !plugin_path(cl.lua_path, lua_dir, error)) return fail(error);
   std::vector<uint8_t> script;
   if (!read_whole_file(cl.script, script, error)) return fail(error);
   std::vector<uint8_t> bytes;
@@ -63,18 +131,28 @@ int run_lua(const CommandLine& cl) {
   lua_State* L = luaL_newstate();
   if (!L) return fail("cannot start Lua");
   luaL_openlibs(L);
-  if (!cl.lua_path.empty()) add_search_folder(L, cl.lua_path);
+  if (!cl.lua_path.empty()) add_search_folder(L, lua_dir);
+  lua_register(L, "print", lua_print);
+  lua_getglobal(L, "io");
+  lua_getfield(L, -1, "write");
+  lua_pushcclosure(L, lua_io_write, 1);
+  lua_setfield(L, -2, "write");
+  lua_pop(L, 1);
+  lua_getglobal(L, "os");
+  lua_pushcfunction(L, lua_no_exit);
+  lua_setfield(L, -2, "exit");
+  lua_pop(L, 1);
   lua_pushlightuserdata(L, img.bgra.data());
   lua_setglobal(L, "data");
   lua_pushinteger(L, img.w);
   lua_setglobal(L, "w");
   lua_pushinteger(L, img.h);
   lua_setglobal(L, "h");
-  std::string chunk = "@" + cl.script;
+  std::string chunk = chunk_name(cl.script);
   int r = luaL_loadbuffer(L, reinterpret_cast<const char*>(script.data()), script.size(), chunk.c_str());
   if (r == 0) r = lua_pcall(L, 0, 0, 0);
   if (r != 0) {
-    std::string m = one_line(lua_tostring(L, -1));
+    std::string m = ansi_to_utf8(one_line(lua_tostring(L, -1)));
     lua_close(L);
     return fail(m);
   }

@@ -119,6 +119,12 @@ int run_output(const CommandLine& cl) {
   std::string error;
   job = Job{};
   job.cl = &cl;
+  // The plug-in answers TRUE whatever it managed to write, so what can be
+  // checked is: the save name reaches it unchanged, its folder exists, and
+  // afterwards a file there is new or changed.
+  std::string savefile, folder = folder_of(cl.save);
+  if (!plugin_path(cl.save, savefile, error)) return fail(error);
+  if (!is_directory(folder)) return fail(cl.save + ": the folder " + folder + " does not exist");
   PluginDll dll;
   if (!load_output_plugin(dll, cl.plugin, error)) return fail(error);
   struct Unload {
@@ -140,7 +146,7 @@ int run_output(const CommandLine& cl) {
     oj.n = job.n;
     oj.rate = static_cast<int>(cl.fps.num);
     oj.scale = static_cast<int>(cl.fps.den);
-    oj.savefile = cl.save;
+    oj.savefile = savefile;
     // Only the editor's own 24-bit frames; another format asked answers null.
     oj.frame_source = [](int i, DWORD format, std::vector<uint8_t>& frame) {
       return format == 0 && make_frame(i, frame);
@@ -150,15 +156,26 @@ int run_output(const CommandLine& cl) {
       job.progress.total = total;
       progress_update(job.progress, now);
     };
+    std::vector<FileStamp> before;
+    list_files(folder, before);
     catch_interrupt();
-    progress_start(job.progress, "frames", job.n, cl.quiet);
+    progress_start(job.progress, job.n, static_cast<double>(cl.fps.den) / cl.fps.num, cl.quiet);
     BOOL ok = run_output_job(dll, oj);
     progress_end(job.progress);
-    if (plugin_spoke()) status = fail(plugin_message_line() + "; the job was aborted");
-    else if (!job.failure.empty()) status = fail(job.failure + "; the job was aborted");
-    else if (interrupted()) status = fail("interrupted; the job was aborted");
-    else if (!ok) status = fail(cl.plugin + ": the output job failed");
-    else if (!cl.quiet) printf("%s: %d frames of %dx%d\n", cl.save.c_str(), job.n, job.w, job.h);
+    if (plugin_spoke()) {
+      status = fail(plugin_message_line() + "; the job was aborted");
+    } else if (!job.failure.empty()) {
+      status = fail(job.failure + "; the job was aborted");
+    } else if (interrupted()) {
+      status = fail("interrupted; the job was aborted");
+    } else if (!ok) {
+      status = fail(cl.plugin + ": the output job failed");
+    } else if (files_written_since(folder, before) == 0) {
+      warn(cl.plugin + " answered success but wrote no file in " + folder);
+      status = EXIT_NOTHING_WRITTEN;
+    } else if (!cl.quiet) {
+      print_out("%s: %d frames of %dx%d\n", cl.save.c_str(), job.n, job.w, job.h);
+    }
   }
   if (t->func_exit) plugin_call_as("func_exit", t->func_exit);
   return status;

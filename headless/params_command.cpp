@@ -7,11 +7,11 @@
 #include <math.h>
 #include <stdio.h>
 
+#include "code_pages.h"
 #include "commands.h"
 #include "effect_record.h"
 #include "host_files.h"
 #include "plugin_messages.h"
-#include "plugin_text.h"
 #include "vst_effect.h"
 
 namespace {
@@ -22,19 +22,19 @@ int record_block(const EffectRecord& r) { return r.block_size > 0 && r.block_siz
 
 void print_params(const HostedEffect& fx, const std::string& path, const EffectRecord& r) {
   const int n = hosted_param_count(fx);
-  printf("%s: %d parameters, %d kept in the record, %g Hz, block %d\n", utf8_from_ansi(path).c_str(), n,
+  print_out("%s: %d parameters, %d kept in the record, %g Hz, block %d\n", ansi_to_utf8(path).c_str(), n,
          r.param_count, static_cast<double>(r.sample_rate), static_cast<int>(r.block_size));
   std::vector<ParamView> views;
   size_t width = 4;
   for (int i = 0; i < n; ++i) {
     views.push_back(hosted_param(fx, i));
-    views.back().name = utf8_from_ansi(views.back().name);
+    views.back().name = ansi_to_utf8(views.back().name);
     if (views.back().name.size() > width) width = views.back().name.size();
   }
   for (int i = 0; i < n; ++i) {
     const ParamView& v = views[i];
-    std::string shown = utf8_from_ansi(v.display) + (v.label.empty() ? "" : " " + utf8_from_ansi(v.label));
-    printf("%4d  %-*s  %-12s  %.6f\n", i, static_cast<int>(width), v.name.c_str(), shown.c_str(),
+    std::string shown = ansi_to_utf8(v.display) + (v.label.empty() ? "" : " " + ansi_to_utf8(v.label));
+    print_out("%4d  %-*s  %-12s  %.6f\n", i, static_cast<int>(width), v.name.c_str(), shown.c_str(),
            static_cast<double>(v.value));
   }
 }
@@ -51,7 +51,7 @@ int run_params(const CommandLine& cl) {
   if (path.empty()) return fail(cl.record + ": names no effect yet");
   HostedEffect fx;
   if (!open_hosted_effect(fx, path, record_rate(rec), record_block(rec), why))
-    return fail(cl.record + ": its effect " + utf8_from_ansi(path) + ": " + why);
+    return fail(cl.record + ": its effect " + ansi_to_utf8(path) + ": " + why);
   struct Close {
     HostedEffect& fx;
     ~Close() { close_hosted_effect(fx); }
@@ -60,7 +60,7 @@ int run_params(const CommandLine& cl) {
   // As the effect host restores a project: the stored values, in order.
   for (int i = 0; i < rec.param_count && i < n; ++i) hosted_set_param(fx, i, rec.param_values[i]);
   std::vector<std::string> names;
-  for (int i = 0; i < n && !cl.param_sets.empty(); ++i) names.push_back(hosted_param(fx, i).name);
+  for (int i = 0; i < n && !cl.param_sets.empty(); ++i) names.push_back(ansi_to_utf8(hosted_param(fx, i).name));  // --set names arrive as UTF-8
   for (const ParamSetting& s : cl.param_sets) {
     int i = find_param(names, s.key, why);
     if (i < 0) return fail(cl.record + ": " + why);
@@ -75,6 +75,6 @@ int run_params(const CommandLine& cl) {
     if (!write_whole_file(out, effect_record_bytes(rec), error)) return fail(error);
   }
   print_params(fx, path, rec);
-  if (!cl.param_sets.empty()) printf("%s: %d bytes\n", (cl.out.empty() ? cl.record : cl.out).c_str(), EFFECT_RECORD_BYTES);
+  if (!cl.param_sets.empty()) print_out("%s: %d bytes\n", (cl.out.empty() ? cl.record : cl.out).c_str(), EFFECT_RECORD_BYTES);
   return 0;
 }

@@ -1,28 +1,27 @@
 // plughost.exe: runs the editor's plug-ins without the editor, built on the
-// test host library. Reads the command line, prints help, and hands over to
-// one command; see command_line.cpp for the words and commands.h for the
-// exit status.
-#include <stdio.h>
-
+// test host library. Reads the command line (as UTF-16, kept as UTF-8, so
+// no name is bent to the ANSI code page on the way in), prints help, and
+// hands over to one command; see command_line.cpp for the words and
+// commands.h for the exit status.
+#include "code_pages.h"
 #include "commands.h"
 #include "plugin_messages.h"
 
-int fail(const std::string& line) {
-  fflush(stdout);
-  fprintf(stderr, "plughost: %s\n", line.c_str());
-  return 1;
-}
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(wide_to_utf8(argv[i]));
   CommandLine cl;
   std::string error;
   if (!parse_command_line(args, cl, error)) {
-    fprintf(stderr, "plughost: %s\n", error.c_str());
+    fail(error);
     return 2;
   }
+  if (cl.command == CMD_VERSION) {
+    print_out("plughost %s\n", PLUGHOST_VERSION);
+    return 0;
+  }
   if (cl.command == CMD_HELP || cl.help) {
-    fputs(usage_text(cl.command), stdout);
+    write_out(usage_text(cl.command));
     return 0;
   }
   take_plugin_messages();  // a plug-in's message box: one line, answered, exit 1
@@ -33,6 +32,6 @@ int main(int argc, char** argv) {
     case CMD_CONFIG: return run_config(cl);
     case CMD_PARAMS: return run_params(cl);
     case CMD_LUA: return run_lua(cl);
-    default: return 2;
+    default: return fail("no command to run");  // parse_command_line names one
   }
 }

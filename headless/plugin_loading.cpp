@@ -8,10 +8,10 @@
 
 namespace {
 
-// Why load_plugin refused path: told apart by loading it again ourselves.
-std::string why_not(const std::string& path, const char* wanted_export, const char* kind) {
-  if (!file_exists(path)) return path + ": no such file";
-  HMODULE m = LoadLibraryA(host_path(path).c_str());
+// Why load_plugin refused path (ansi its name as loaded): told apart by
+// loading it again ourselves.
+std::string why_not(const std::string& path, const std::string& ansi, const char* wanted_export, const char* kind) {
+  HMODULE m = LoadLibraryA(ansi.c_str());
   if (!m) return path + ": cannot load it as a 32-bit DLL (error " + std::to_string(GetLastError()) + ")";
   bool has_filter = GetProcAddress(m, "GetFilterTable") != nullptr;
   bool has_output = GetProcAddress(m, "GetOutputPluginTable") != nullptr;
@@ -30,13 +30,24 @@ bool strings_there(int n, LPSTR* names) {
   return true;
 }
 
+// The DLL is loaded by its ANSI name, as the editor loads it, so the
+// plug-in finds itself under the name it would have there; a name without
+// an exact ANSI form is refused rather than bent to another file's.
+bool load_by_ansi_name(PluginDll& dll, const std::string& path, const char* wanted_export, const char* kind,
+                       std::string& error) {
+  std::string ansi;
+  if (!file_exists(path)) error = path + ": no such file";
+  else if (!plugin_path(path, ansi, error)) return false;
+  else if (ansi.size() >= MAX_PATH) error = path + ": too long a path to load a plug-in from (at most 259 characters)";
+  else if (load_plugin(dll, ansi, wanted_export)) return true;
+  else error = why_not(path, ansi, wanted_export, kind);
+  return false;
+}
+
 }  // namespace
 
 bool load_audio_filter(PluginDll& dll, const std::string& path, std::string& error) {
-  if (!load_plugin(dll, path, "GetFilterTable")) {
-    error = why_not(path, "GetFilterTable", "an audio filter");
-    return false;
-  }
+  if (!load_by_ansi_name(dll, path, "GetFilterTable", "an audio filter", error)) return false;
   const FILTER* t = static_cast<const FILTER*>(dll.table);
   const char* bad = nullptr;
   if (!(t->flag & FILTER_FLAG_AUDIO_FILTER)) bad = "a video filter, not an audio filter";
@@ -53,10 +64,7 @@ bool load_audio_filter(PluginDll& dll, const std::string& path, std::string& err
 }
 
 bool load_output_plugin(PluginDll& dll, const std::string& path, std::string& error) {
-  if (!load_plugin(dll, path, "GetOutputPluginTable")) {
-    error = why_not(path, "GetOutputPluginTable", "an output plug-in");
-    return false;
-  }
+  if (!load_by_ansi_name(dll, path, "GetOutputPluginTable", "an output plug-in", error)) return false;
   const OUTPUT_PLUGIN_TABLE* t = static_cast<const OUTPUT_PLUGIN_TABLE*>(dll.table);
   if (t->func_output) return true;
   error = path + ": its table has no func_output";

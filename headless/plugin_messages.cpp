@@ -6,7 +6,7 @@
 
 #include "modal_script.h"
 #include "modal_watch.h"
-#include "plugin_text.h"
+#include "code_pages.h"
 
 namespace {
 
@@ -62,13 +62,13 @@ BOOL CALLBACK static_texts(HWND c, LPARAM lp) {
 void on_window(const UnexpectedWindow& w) {
   std::wstring text;
   EnumChildWindows(w.hwnd, static_texts, reinterpret_cast<LPARAM>(&text));
-  std::string line = "the plug-in's message box \"" + utf8_from_wide(one_line(text_of(w.hwnd))) + "\" " +
+  std::string line = "the plug-in's message box \"" + wide_to_utf8(one_line(text_of(w.hwnd))) + "\" " +
                      (w.during ? std::string("during ") + w.during : std::string("from a thread of its own"));
-  if (!text.empty()) line += ": " + utf8_from_wide(text);
+  if (!text.empty()) line += ": " + wide_to_utf8(text);
   const int id = modal_default_button(w.hwnd);
   const std::wstring button = id ? label(one_line(text_of(GetDlgItem(w.hwnd, id)))) : L"";
   modal_answer_default(w.hwnd);
-  line += id ? " (answered " + utf8_from_wide(button) + ")" : std::string(" (closed)");
+  line += id ? " (answered " + wide_to_utf8(button) + ")" : std::string(" (closed)");
   AcquireSRWLockExclusive(&lock);
   lines.push_back(line);
   ReleaseSRWLockExclusive(&lock);

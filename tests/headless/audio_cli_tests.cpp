@@ -47,7 +47,7 @@ TEST_F(Audio, ProbeNegatesEverySampleAndTheHeaderIsKept) {
   read_bytes(out, head);
   std::vector<uint8_t> want = WavBytes().riff().fmt(2, 44100).data(input).done();
   EXPECT_TRUE(std::equal(want.begin(), want.begin() + 44, head.begin()));
-  EXPECT_FALSE(exists(out + ".part"));
+  EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
   EXPECT_NE(r.out.find("in 15 blocks"), std::string::npos) << r.out;  // 22057 frames / 1471.47 a block
 }
 
@@ -98,6 +98,19 @@ TEST_F(Audio, EachBadInputGetsOneLineAndNoOutput) {
   ASSERT_TRUE(write_bytes(rec5, {1, 2, 3, 4, 5}));
   ASSERT_TRUE(write_bytes(huge, WavBytes().riff().fmt(2, 44100).tag("data").u32(0xFFFFFFF0).u32(0).done()));
   ASSERT_TRUE(write_bytes(mono8k, WavBytes().riff().fmt(1, 8000).data(ramp(100, 1)).done()));
+  // Near 4 GiB of three channels behind a plain PCM header, as a sparse
+  // file: the output's longer extensible header makes it too long.
+  std::string near4g = dir + "/near4g.wav";
+  {
+    std::vector<uint8_t> h = WavBytes().riff().fmt(3, 48000).tag("data").u32(4294967256u).done();
+    h[4] = h[5] = h[6] = h[7] = 0xFF;
+    ASSERT_TRUE(write_bytes(near4g, h));
+    HANDLE f = CreateFileW(wide_path(near4g).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = 44 + 4294967256ll;
+    ASSERT_TRUE(SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f));
+    CloseHandle(f);
+  }
   const std::string nowhere = dir + "/no/such/folder/out.wav";
   struct Case {
     std::vector<std::string> args;
@@ -120,12 +133,14 @@ TEST_F(Audio, EachBadInputGetsOneLineAndNoOutput) {
       {{"audio", "--in", in, "--out", out, "--filter", PROBE_AUF, "--project-in", dir + "/norec"}, 1, "norec: no such file"},
       {{"audio", "--in", in, "--out", out, "--filter", CROSSMERE_AUF, "--project-in", rec5}, 1, "keeps no project record"},
       {{"audio", "--in", in, "--out", nowhere, "--filter", PROBE_AUF}, 1, "cannot write there"},
+      {{"audio", "--in", near4g, "--out", out, "--filter", CROSSMERE_AUF}, 1, "out.wav: too long for a WAV file"},
       {{"audio", "--in", in, "--out", out, "--filter", PROBE_AUF, "--wet", "1"}, 2, "unknown option --wet"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.says);
     expect_refusal(run_plughost(k.args), k.code, k.says, {out, nowhere});
   }
+  DeleteFileW(wide_path(near4g).c_str());  // 4 GiB to anyone copying the tree
 }
 
 // The strict host's checks hold in plughost too: a filter writing one
@@ -139,7 +154,7 @@ TEST_F(Audio, PlugInFaultsEndTheRunWithExit3AndNoOutput) {
     EXPECT_EQ(r.code, 3u) << r.err;
     EXPECT_NE(r.err.find("func_proc"), std::string::npos) << r.err;
     EXPECT_FALSE(exists(out));
-    EXPECT_FALSE(exists(out + ".part"));  // the process was ended at once, destructors and all
+    EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});  // the process was ended at once, destructors and all
   }
 }
 
@@ -155,7 +170,7 @@ TEST_F(Audio, HostCheckFailingMidRunEndsItWithExit3WhileTheFileThreadWorks) {
   EXPECT_EQ(r.code, 3u) << r.err;
   EXPECT_NE(r.err.find("dlg_get_load_name: null name buffer"), std::string::npos) << r.err;
   EXPECT_FALSE(exists(out));
-  EXPECT_FALSE(exists(out + ".part"));
+  EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
 }
 
 // The effect host with the bundled effect, its record naming the effect's

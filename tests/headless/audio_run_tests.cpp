@@ -131,14 +131,61 @@ TEST(AudioRun, RunStopShortFileAndWriteFailureWhateverTheChunk) {
   }
 }
 
-TEST(ProgressLine, CountsAndTimeLeft) {
-  char b[80];
-  format_progress(b, sizeof b, "blocks", 0, 100, 0);
-  EXPECT_STREQ(b, "blocks 0/100");
-  format_progress(b, sizeof b, "blocks", 25, 100, 10);
-  EXPECT_STREQ(b, "blocks 25/100, 0:30 left");
-  format_progress(b, sizeof b, "frames", 1, 1000, 10);
-  EXPECT_STREQ(b, "frames 1/1000, 2:46:30 left");
+// A file of the header's bytes and then zeros up to size, without holding them.
+struct LongFile {
+  std::vector<uint8_t> head;
+  uint64_t size, pos = 0;
+};
+size_t long_read(void* ctx, uint8_t* dst, size_t n) {
+  auto* f = static_cast<LongFile*>(ctx);
+  if (n > f->size - f->pos) n = static_cast<size_t>(f->size - f->pos);
+  for (size_t i = 0; i < n; ++i, ++f->pos) dst[i] = f->pos < f->head.size() ? f->head[f->pos] : 0;
+  return n;
+}
+bool long_skip(void* ctx, uint64_t n) {
+  auto* f = static_cast<LongFile*>(ctx);
+  if (n > f->size - f->pos) return false;
+  f->pos += n;
+  return true;
+}
+
+// Three channels read from a plain PCM header are written with the longer
+// extensible one: a data chunk near 4 GiB no longer fits the RIFF size.
+// That is not a write error, and nothing is written.
+TEST(AudioRun, AnOutputTooLongForAWavFileIsToldApart) {
+  const uint32_t data = 4294967256u;  // whole 6-byte frames, 60 bytes short of 4 GiB
+  LongFile f{WavBytes().riff().fmt(3, 48000).tag("data").u32(data).done(), 44 + uint64_t{data}};
+  f.head[4] = f.head[5] = f.head[6] = f.head[7] = 0xFF;  // RIFF size as large as it goes
+  WavReader r;
+  ASSERT_EQ(wav_open(r, ByteSource{long_read, long_skip, &f, f.size}), WAV_OK);
+  BlockPlan plan;
+  ASSERT_EQ(make_block_plan(plan, 48000, r.frames, FrameRate{}, 3), PLAN_OK);
+  std::vector<uint8_t> out;
+  Seen seen;
+  std::vector<int16_t> buffer;
+  EXPECT_EQ(run_blocks(r, ByteSink{append, &out}, plan, BlockHandler{negate, &seen}, buffer), RUN_TOO_LONG);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(seen.frames.empty());
+}
+
+TEST(ProgressLine, MediaTimePercentAndTimeLeft) {
+  struct Case {
+    int64_t done, total;
+    double seconds_per, elapsed;
+    const char* want;
+  } cases[] = {
+      {0, 100, 1.0 / 30, 0, "0:00 of 0:03 (0%)"},
+      {25, 100, 1.0, 10, "0:25 of 1:40 (25%), 0:30 left"},
+      {1, 1000, 1.0 / 30, 10, "0:00 of 0:33 (0%), 2:46:30 left"},
+      {1800, 162000, 1.0 / 30, 6, "1:00 of 1:30:00 (1%), 8:54 left"},
+      {199, 200, 1001.0 / 30000, 1, "0:07 of 0:07 (99%), 0:00 left"},  // never 100% before the end
+      {100, 100, 0.5, 5, "0:50 of 0:50 (100%), 0:00 left"},
+  };
+  for (const Case& k : cases) {
+    char b[80];
+    format_progress(b, sizeof b, k.done, k.total, k.seconds_per, k.elapsed);
+    EXPECT_STREQ(b, k.want) << k.done << "/" << k.total;
+  }
 }
 
 }  // namespace

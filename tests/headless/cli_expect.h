@@ -14,6 +14,7 @@ inline void expect_refusal(const PlughostRun& r, DWORD code, const std::string& 
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   for (const std::string& p : not_written) {
     EXPECT_FALSE(exists(p)) << p;
-    EXPECT_FALSE(exists(p + ".part")) << p << ".part";
+    std::string dir = p.substr(0, p.find_last_of('/'));
+    EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{}) << dir;
   }
 }

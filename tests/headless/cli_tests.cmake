@@ -8,8 +8,8 @@ set_target_properties(bad_service_filter PROPERTIES PREFIX "" SUFFIX .auf OUTPUT
 target_link_options(bad_service_filter PRIVATE -static)
 
 add_executable(plughost_cli_tests
-  audio_cli_tests.cpp config_cli_tests.cpp lua_cli_tests.cpp message_cli_tests.cpp output_cli_tests.cpp
-  plughost_run.cpp)
+  audio_cli_tests.cpp config_cli_tests.cpp files_cli_tests.cpp lua_cli_tests.cpp message_cli_tests.cpp
+  output_cli_tests.cpp plughost_run.cpp)
 target_link_libraries(plughost_cli_tests PRIVATE headless_core testhost gtest_win)
 target_compile_definitions(plughost_cli_tests PRIVATE
   PLUGHOST_EXE="$<TARGET_FILE:plughost>"
@@ -18,7 +18,8 @@ target_compile_definitions(plughost_cli_tests PRIVATE
   CROSSMERE_AUF="$<TARGET_FILE:crossmere>" FRAME_LOG_AUO="$<TARGET_FILE:frame_log_output>"
   BAD_SERVICE_AUF="$<TARGET_FILE:bad_service_filter>" PROBE_MODAL_AUF="$<TARGET_FILE:probe_modal>"
   KINMATCH_DIR="$<TARGET_FILE_DIR:Kinmatch_Module>"
-  SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch")
+  SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch" RELEASE_VERSION="${RELEASE_VERSION}"
+  README_MD="${CMAKE_SOURCE_DIR}/README.md")
 add_dependencies(plughost_cli_tests plughost probe_filter probe_modal probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output bad_service_filter Kinmatch_Module)
 
 # The real output plug-in's dialog, and the effect host with the bundled
@@ -28,7 +29,7 @@ target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FI
   MODES_EFFECT_DLL="$<TARGET_FILE:tbfx_modes>" SCRATCH_EFFECT_DLL="$<TARGET_FILE:tbfx_scratch_told>")
 add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan tbfx_modes tbfx_scratch_told)
 
-foreach(suite Audio Output Config Params Message Lua Info)
+foreach(suite Audio Files Output Config Params Message Lua Info)
   string(TOLOWER ${suite} name)
   add_test(NAME plughost_${name} COMMAND plughost_cli_tests --gtest_filter=${suite}.*)
 endforeach()
@@ -36,6 +37,12 @@ endforeach()
 # Ctrl+C from the terminal during an output job (a real SIGINT to Wine).
 add_test(NAME plughost_interrupt COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/interrupt_test.sh
          $<TARGET_FILE:plughost> $<TARGET_FILE:frame_log_output> ${CMAKE_CURRENT_BINARY_DIR}/scratch/interrupt)
+
+# On a terminal (a pseudo-terminal that Wine makes a console): plug-ins'
+# texts readable, progress in time and percent.
+add_test(NAME plughost_terminal COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/terminal_test.sh
+         $<TARGET_FILE:plughost> $<TARGET_FILE:crossmere> $<TARGET_FILE:frame_log_output>
+         ${CMAKE_CURRENT_BINARY_DIR}/scratch/terminal)
 
 # The user's machine has the system's DLLs and the editor's lua51.dll only.
 add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<TARGET_FILE:plughost>

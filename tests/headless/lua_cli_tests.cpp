@@ -1,6 +1,8 @@
 // plughost lua and info under Wine: a script over a picture with the real
 // Kinmatch_Module (measuring, and painting its frame into the buffer that
 // is written out), the globals the script sees, its errors, and info.
+#include <ctype.h>
+
 #include "cli_expect.h"
 #include "image_file.h"
 
@@ -71,6 +73,24 @@ TEST_F(Lua, WithoutOutTheScriptJustRuns) {
   EXPECT_EQ(r.out, "hello\t48\r\n");  // stdout in text mode, as on Windows
 }
 
+// A script's strings are the editor's, code page 932 (here "色" in
+// Shift-JIS); print and io.write put them on a pipe as UTF-8, and io.write
+// to a file of the script's own writes its bytes as they are.
+TEST_F(Lua, PrintAndWriteGiveShiftJisTextAsUtf8) {
+  std::string own = dir + "/own.txt";
+  std::string s = script("colour.lua", "print('\x90\x46', 1)\n"
+                                       "assert(io.write('\x90\x46', 2, '\\n') == io.stdout)\n"
+                                       "io.output('" + own + "')\n"
+                                       "io.write('\x90\x46')\n"
+                                       "io.close()\n");
+  PlughostRun r = run_plughost({"lua", s, "--image", in});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_EQ(r.out, "色\t1\r\n色2\r\n");
+  std::vector<uint8_t> b;
+  ASSERT_TRUE(read_bytes(own, b));
+  EXPECT_EQ(b, (std::vector<uint8_t>{0x90, 0x46}));
+}
+
 TEST_F(Lua, ErrorsGetOneLineAndNoPicture) {
   std::string syntax = script("syntax.lua", "local x = = 1\n");
   std::string fails = script("fails.lua", "error('two\\nlines')\n");
@@ -78,6 +98,7 @@ TEST_F(Lua, ErrorsGetOneLineAndNoPicture) {
   std::string junk = dir + "/junk.png";
   write_bytes(junk, {'G', 'I', 'F', '8', '9'});
   std::string ok = script("ok.lua", "\n");
+  std::string exits = script("exits.lua", "os.exit(2)\n");
   struct Case {
     std::vector<std::string> args;
     const char* says;
@@ -89,6 +110,7 @@ TEST_F(Lua, ErrorsGetOneLineAndNoPicture) {
       {{"lua", ok, "--image", dir + "/none.png", "--out", out}, "none.png: no such file"},
       {{"lua", dir + "/none.lua", "--image", in, "--out", out}, "none.lua: no such file"},
       {{"lua", ok, "--image", in, "--out", dir + "/no/dir/o.png"}, "cannot write there"},
+      {{"lua", exits, "--image", in, "--out", out}, "exits.lua:1: os.exit is not available here"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.says);
@@ -111,10 +133,74 @@ TEST(Info, NamesTheTableAndRefusesTheWrongKind) {
   expect_refusal(run_plughost({"info", copy}), 1, "an output plug-in, not an audio filter", {});
   expect_refusal(run_plughost({"info", "x.dll"}), 1, "not a filter (.auf) or output (.auo) plug-in", {});
   expect_refusal(run_plughost({"info", copy + "x.auf"}), 1, "no such file", {});
+}
+
+// The digits of the "Exit status:" list of --help, in order.
+std::string help_exit_codes(const std::string& help) {
+  std::string codes;
+  size_t at = help.find("Exit status:");
+  while (at != std::string::npos) {
+    at = help.find('\n', at);
+    if (at == std::string::npos || help.compare(at + 1, 2, "  ") != 0 || !isdigit(help[at + 3])) break;
+    codes += help[++at + 2];
+  }
+  return codes;
+}
+
+// The digits of the README's table of exit statuses, in order.
+std::string readme_exit_codes() {
+  std::vector<uint8_t> b;
+  EXPECT_TRUE(read_bytes(README_MD, b));
+  std::string text(b.begin(), b.end()), codes;
+  size_t at = text.find("| exit status | meaning |");
+  if (at == std::string::npos) return codes;
+  at = text.find("\n|---|", at);
+  while ((at = text.find('\n', at + 1)) != std::string::npos && text.compare(at + 1, 2, "| ") == 0 &&
+         isdigit(text[at + 3]))
+    codes += text[at + 3];
+  return codes;
+}
+
+// Plug-ins' texts are code page 932; in a pipe they come out as UTF-8.
+TEST(Info, PlugInTextsReachAPipeAsUtf8) {
+  PlughostRun r = run_plughost({"info", CROSSMERE_AUF});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  // The source is UTF-8, so the literal is the UTF-8 bytes.
+  EXPECT_NE(r.out.find("  check 0 ルーティングへ出力 default 1"), std::string::npos) << r.out;
+}
+
+// The version is the VERSION file's; --help lists every exit status the
+// program has; 2 is for a malformed command line only.
+TEST(Info, VersionHelpAndTheCommandLinesOwnExitStatus) {
+  PlughostRun r = run_plughost({"--version"});
+  EXPECT_EQ(r.code, 0u);
+  EXPECT_EQ(r.out, std::string("plughost ") + RELEASE_VERSION + "\r\n");
   r = run_plughost({"--help"});
   EXPECT_EQ(r.code, 0u);
   EXPECT_NE(r.out.find("plughost audio"), std::string::npos);
-  expect_refusal(run_plughost({}), 2, "no command", {});
+  for (const char* line : {"  0  done", "  1  an input", "  2  a malformed command line", "  3  a plug-in faulted",
+                           "  4  output: the plug-in answered success but wrote no file"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  EXPECT_NE(r.out.find("UTF-8"), std::string::npos);
+  EXPECT_EQ(help_exit_codes(r.out), readme_exit_codes());
+  EXPECT_EQ(readme_exit_codes(), "01234");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } malformed[] = {
+      {{}, "no command"},
+      {{"mix"}, "unknown command mix"},
+      {{"--version", "info"}, "--version takes nothing"},
+      {{"info"}, "give exactly one"},
+      {{"output", "--plugin", "p.auo", "--save", "s", "--test-pattern", "0"}, "not N or NxWxH"},
+      {{"audio", "--in", "a.wav", "--out", "b.wav", "--fps", "0", "--filter", "f.auf"}, "not a frame rate"},
+      {{"lua", "s.lua"}, "--image IN.png is missing"},
+      {{"config", "--plugin", "p.auo"}, "--out REC is missing"},
+  };
+  for (const Case& k : malformed) {
+    SCOPED_TRACE(k.says);
+    expect_refusal(run_plughost(k.args), 2, k.says, {});
+  }
 }
 
 }  // namespace

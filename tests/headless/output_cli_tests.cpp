@@ -162,6 +162,45 @@ TEST_F(Output, EachBadInputGetsOneLine) {
   EXPECT_NE(log_of(log).find("frame 0 "), std::string::npos) << log_of(log);
 }
 
+// The plug-in's TRUE is not taken as success unless a file came of it: a
+// save folder that does not exist is refused before the job, and a job
+// that wrote nothing in the save folder ends with a warning and exit 4.
+TEST_F(Output, NothingWrittenIsNotSuccess) {
+  expect_refusal(run_plughost({"output", "--plugin", FRAME_LOG_AUO, "--save", dir + "/none/job.txt", "--test-pattern",
+                               "2"}),
+                 1, "the folder " + dir + "/none does not exist", {dir + "/none/job.txt"});
+  // stillwick skips every frame of a file name past 799 bytes, and every
+  // frame whose left half (the picture, when the right half is opacity) is
+  // no pixel wide, and still answers TRUE.
+  std::string alpha = dir + "/alpha.rec";
+  std::vector<uint8_t> rec(260, 0);
+  memcpy(rec.data(), "_%05d", 5);
+  rec[256] = 1;
+  ASSERT_TRUE(write_bytes(alpha, rec));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"a file name of 800 bytes", {"--save", dir + "/" + std::string(796, 'n') + ".png", "--test-pattern", "2x8x8"}},
+      {"a 1-pixel opacity frame", {"--save", dir + "/one.png", "--test-pattern", "2x1x1", "--config", alpha}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<std::string> args = {"output", "--plugin", STILLWICK_AUO};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    PlughostRun r = run_plughost(args);
+    EXPECT_EQ(r.code, 4u) << r.err;
+    EXPECT_EQ(r.err, "plughost: warning: " + std::string(STILLWICK_AUO) + " answered success but wrote no file in " +
+                         dir + "\r\n");
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  // The same plug-in writing its frames is a success.
+  PlughostRun r = run_plughost({"output", "--plugin", STILLWICK_AUO, "--save", dir + "/clip.png", "--test-pattern",
+                                "2x8x8"});
+  EXPECT_EQ(r.code, 0u) << r.err;
+  EXPECT_TRUE(exists(dir + "/clip_00001.png"));
+}
+
 // A plug-in that reads a frame after its next call into the host faults on
 // the stale buffer: exit 3, naming the callback.
 TEST_F(Output, StaleFrameReadEndsTheJobWithExit3) {

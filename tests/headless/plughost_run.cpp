@@ -4,6 +4,19 @@
 
 #include "plugin_dll.h"
 
+std::wstring wide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &w[0], n);
+  return w;
+}
+
+std::wstring wide_path(const std::string& path) {
+  std::wstring w = wide(host_path(path));
+  // The tests' paths are full ones with backslashes once mapped.
+  return w.size() >= MAX_PATH - 12 ? L"\\\\?\\" + w : w;
+}
+
 namespace {
 
 std::string quoted(const std::string& a) {
@@ -15,7 +28,7 @@ std::string quoted(const std::string& a) {
 
 HANDLE inheritable_file(const std::string& path) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  return CreateFileA(host_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  return CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
 }
 
 std::string slurp(const std::string& path) {
@@ -25,13 +38,13 @@ std::string slurp(const std::string& path) {
 }
 
 void remove_tree(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  std::string base = host_path(dir) + "\\";
-  HANDLE h = FindFirstFileA((base + "*").c_str(), &fd);
+  WIN32_FIND_DATAW fd;
+  std::wstring base = wide_path(dir) + L"\\";
+  HANDLE h = FindFirstFileW((base + L"*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return;
   do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((base + fd.cFileName).c_str());
-  } while (FindNextFileA(h, &fd));
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((base + fd.cFileName).c_str());
+  } while (FindNextFileW(h, &fd));
   FindClose(h);
 }
 
@@ -41,24 +54,25 @@ PlughostRun run_plughost(const std::vector<std::string>& args,
                          const std::function<void(const PROCESS_INFORMATION&)>& during) {
   static int count = 0;
   std::string dir = SCRATCH_DIR;
-  CreateDirectoryA(host_path(dir).c_str(), nullptr);
+  CreateDirectoryW(wide_path(dir).c_str(), nullptr);
   // Named by process too: several test programs share the folder under ctest -j.
   std::string run = dir + "/run" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++count);
   std::string out_path = run + ".stdout", err_path = run + ".stderr";
   HANDLE out = inheritable_file(out_path), err = inheritable_file(err_path);
   std::string line = quoted(host_path(PLUGHOST_EXE));
   for (const std::string& a : args) line += " " + quoted(a);
-  STARTUPINFOA si = {};
+  STARTUPINFOW si = {};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   si.hStdOutput = out;
   si.hStdError = err;
   PROCESS_INFORMATION pi = {};
-  std::vector<char> cmd(line.begin(), line.end());
+  // UTF-16 all the way, as a user's shell starts it.
+  std::wstring cmd = wide(line);
   cmd.push_back(0);
   PlughostRun r;
-  BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  BOOL started = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   CloseHandle(out);
   CloseHandle(err);
   if (!started) {
@@ -80,15 +94,15 @@ PlughostRun run_plughost(const std::vector<std::string>& args,
 
 std::string scratch(const std::string& name) {
   std::string root = SCRATCH_DIR;
-  CreateDirectoryA(host_path(root).c_str(), nullptr);
+  CreateDirectoryW(wide_path(root).c_str(), nullptr);
   std::string dir = root + "/" + name;
-  CreateDirectoryA(host_path(dir).c_str(), nullptr);
+  CreateDirectoryW(wide_path(dir).c_str(), nullptr);
   remove_tree(dir);
   return dir;
 }
 
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(host_path(path).c_str(), "wb");
+  FILE* f = _wfopen(wide_path(path).c_str(), L"wb");
   if (!f) return false;
   bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return fclose(f) == 0 && ok;
@@ -96,7 +110,7 @@ bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
   out.clear();
-  FILE* f = fopen(host_path(path).c_str(), "rb");
+  FILE* f = _wfopen(wide_path(path).c_str(), L"rb");
   if (!f) return false;
   uint8_t buf[65536];
   size_t n;
@@ -105,4 +119,17 @@ bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool exists(const std::string& path) { return GetFileAttributesA(host_path(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::string& path) { return GetFileAttributesW(wide_path(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::vector<std::string> temporaries_in(const std::string& dir) {
+  std::vector<std::string> found;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((wide_path(dir) + L"\\~plughost-*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return found;
+  do {
+    std::wstring n = fd.cFileName;
+    found.push_back(std::string(n.begin(), n.end()));  // plughost's own names are ASCII
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return found;
+}

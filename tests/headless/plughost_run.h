@@ -14,6 +14,11 @@ struct PlughostRun {
   std::string out, err;
 };
 
+// Paths and arguments are UTF-8 here, as plughost keeps them; the helpers
+// below open files through the wide API (long paths in the \\?\ form).
+std::wstring wide(const std::string& utf8);
+std::wstring wide_path(const std::string& path);
+
 // Runs plughost with args; during(process) runs while it does (to drive
 // its windows). Gives up after 60 seconds.
 PlughostRun run_plughost(const std::vector<std::string>& args,
@@ -25,3 +30,5 @@ std::string scratch(const std::string& name);
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool read_bytes(const std::string& path, std::vector<uint8_t>& out);
 bool exists(const std::string& path);
+// plughost's temporary files (its "~plughost-" names) left in dir.
+std::vector<std::string> temporaries_in(const std::string& dir);
