@@ -6,6 +6,7 @@
 // input (c mod numInputs), sample i, times 2^-(c+1).
 #include <windows.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "../../../sdk/vst2.h"
@@ -59,6 +60,15 @@
 #ifndef FX_OPEN_OUTPUTS
 #define FX_OPEN_OUTPUTS FX_OUTPUTS
 #endif
+#ifndef FX_FAULT_PROCESS  // processReplacing faults: 1 access violation, 2 stack overflow, 3 abort, 4 ExitProcess
+#define FX_FAULT_PROCESS 0
+#endif
+#ifndef FX_HANG_IN_OPEN  // effOpen never returns
+#define FX_HANG_IN_OPEN 0
+#endif
+#ifndef FX_HANG_IN_EDIT_OPEN  // effEditOpen never returns
+#define FX_HANG_IN_EDIT_OPEN 0
+#endif
 #ifndef FX_UNIQUE_ID
 #define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
 #endif
@@ -84,6 +94,7 @@ struct Instance {
 };
 
 EffectLogAppendFn log_append;
+EffectLogRing* remote_log;  // when the test program is another process
 EffectProcessTapFn process_tap;
 HMODULE self;
 DWORD depth_slot = TLS_OUT_OF_INDEXES;
@@ -101,9 +112,26 @@ void leave() {
   TlsSetValue(depth_slot, reinterpret_cast<void*>(d - 1));
 }
 
+void append_remote(const EffectCall& c) {
+  LONG slot = InterlockedIncrement(reinterpret_cast<volatile LONG*>(&remote_log->count)) - 1;
+  if (slot < 0 || slot >= EFFECT_LOG_CAPACITY) return;
+  remote_log->calls[slot] = c;
+  InterlockedExchange(reinterpret_cast<volatile LONG*>(&remote_log->ready[slot]), 1);
+}
+
+void open_remote_log() {
+  char name[128];
+  DWORD n = GetEnvironmentVariableA(EFFECT_LOG_MAPPING_ENV, name, sizeof name);
+  if (n == 0 || n >= sizeof name) return;
+  HANDLE m = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
+  if (!m) return;
+  remote_log = static_cast<EffectLogRing*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, sizeof(EffectLogRing)));
+  CloseHandle(m);
+}
+
 void record(const AEffect* self, int kind, int depth, int opcode = 0, int index = 0, intptr_t value = 0,
             const void* ptr = nullptr, float opt = 0.0f, intptr_t answer = 0) {
-  if (!log_append) return;
+  if (!log_append && !remote_log) return;
   EffectCall c;
   memset(&c, 0, sizeof c);
   strncpy(c.effect, FX_NAME, sizeof c.effect - 1);
@@ -117,7 +145,8 @@ void record(const AEffect* self, int kind, int depth, int opcode = 0, int index 
   c.thread = GetCurrentThreadId();
   c.depth = depth;
   c.self = reinterpret_cast<uintptr_t>(self);
-  log_append(&c);
+  if (log_append) log_append(&c);
+  else append_remote(c);
 }
 
 // Every call to the host goes through here and is recorded with its answer.
@@ -180,6 +209,7 @@ VstIntPtr edit_call(Instance* in, int opcode, void* ptr, int depth) {
       *static_cast<ERect**>(ptr) = &in->rect;
       return 1;
     case effEditOpen:
+      if (FX_HANG_IN_EDIT_OPEN) Sleep(INFINITE);
       if (in->child && IsWindow(in->child)) DestroyWindow(in->child);
       in->child = CreateWindowExA(0, "STATIC", "tbfx editor", WS_CHILD | WS_VISIBLE, 0, 0,
                                   FX_EDITOR_W > 0 ? FX_EDITOR_W : 50, FX_EDITOR_H > 0 ? FX_EDITOR_H : 50,
@@ -205,6 +235,7 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
   if (opcode != effEditOpen) record(fx, call_dispatcher, d, opcode, index, value, ptr, opt);
   switch (opcode) {
     case effOpen:
+      if (FX_HANG_IN_OPEN) Sleep(INFINITE);
       fx->numInputs = FX_OPEN_INPUTS;
       fx->numOutputs = FX_OPEN_OUTPUTS;
       if (FX_ASK_IN_OPEN) {
@@ -272,9 +303,32 @@ void run(const AEffect* fx, float** inputs, float** outputs, VstInt32 frames) {
   if (process_tap) process_tap(FX_NAME, inputs, nin, outputs, nout, frames);
 }
 
+#if FX_FAULT_PROCESS == 2
+// Deep enough for any stack; the volatile array keeps each frame real.
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+int recurse(int n) {
+  volatile char pad[4096];
+  pad[0] = static_cast<char>(n);
+  return recurse(n + 1) + pad[0];
+}
+#endif
+
+void fault_now() {
+#if FX_FAULT_PROCESS == 1
+  *static_cast<volatile int*>(nullptr) = 1;
+#elif FX_FAULT_PROCESS == 2
+  recurse(0);
+#elif FX_FAULT_PROCESS == 3
+  abort();
+#elif FX_FAULT_PROCESS == 4
+  ExitProcess(7);
+#endif
+}
+
 void __cdecl process_replacing(AEffect* fx, float** inputs, float** outputs, VstInt32 frames) {
   int d = enter();
   record(fx, call_process_replacing, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
+  if (FX_FAULT_PROCESS) fault_now();
   run(fx, inputs, outputs, frames);
   leave();
 }
@@ -346,6 +400,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE inst, DWORD reason, void* reserved) {
         reinterpret_cast<void*>(GetProcAddress(program, EFFECT_LOG_APPEND)));
     process_tap = reinterpret_cast<EffectProcessTapFn>(
         reinterpret_cast<void*>(GetProcAddress(program, EFFECT_PROCESS_TAP)));
+    if (!log_append) open_remote_log();
     record(nullptr, call_attach, 0);
   } else if (reason == DLL_PROCESS_DETACH && !reserved) {
     record(nullptr, call_detach, 0);

@@ -69,6 +69,7 @@ std::shared_ptr<MessageSeen> expect_message_box() {
 
 void Tonebarrow::SetUp() {
   host_thread = GetCurrentThreadId();
+  remote_effect_log_start();
   effect_calls_clear();
   process_tap_reset();
   host_script = HostScript{};
@@ -122,14 +123,14 @@ BOOL Tonebarrow::proc(std::vector<int16_t>& block, int ch, int frame) {
 
 audioMasterCallback Tonebarrow::host_callback() const {
   for (const EffectCall& c : effect_calls())
-    if (c.kind == call_entry) callback_seen = reinterpret_cast<audioMasterCallback>(c.ptr);
+    if (c.kind == call_entry) callback_seen = reinterpret_cast<audioMasterCallback>(static_cast<uintptr_t>(c.ptr));
   return callback_seen;
 }
 
 AEffect* Tonebarrow::held_effect() const {
   uintptr_t fx = 0;
   for (const EffectCall& c : effect_calls())
-    if (c.kind == call_dispatcher && c.opcode == effOpen) fx = c.self;
+    if (c.kind == call_dispatcher && c.opcode == effOpen) fx = static_cast<uintptr_t>(c.self);
   return reinterpret_cast<AEffect*>(fx);
 }
 
