@@ -9,6 +9,20 @@ const char kLoadFailedText[] =
     "\x83\x47\x83\x74\x83\x46\x83\x4e\x83\x67\x82\xcc\x83\x8d\x81\x5b\x83\x68\x82\xc9\x8e\xb8\x94\x73"
     "\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n";
 
+#ifdef TB_BRIDGED
+// The same tests with the 64-bit builds, which tonebarrow runs in its
+// helper process: mapped there means attached and not detached since.
+std::string effect_path(const std::string& name) {
+  return host_path(std::string(TB_EFFECT64_DIR) + "/tbfx_" + name + ".dll");
+}
+
+bool effect_mapped(const std::string& name) {
+  bool mapped = false;
+  for (const EffectCall& c : effect_calls())
+    if (name == c.effect && (c.kind == call_attach || c.kind == call_detach)) mapped = c.kind == call_attach;
+  return mapped;
+}
+#else
 std::string effect_path(const std::string& name) {
   return host_path(std::string(TB_EFFECT_DIR) + "/tbfx_" + name + ".dll");
 }
@@ -16,6 +30,7 @@ std::string effect_path(const std::string& name) {
 bool effect_mapped(const std::string& name) {
   return GetModuleHandleA(("tbfx_" + name + ".dll").c_str()) != nullptr;
 }
+#endif
 
 std::vector<uint8_t> project_record(const RecordFields& f) {
   std::vector<uint8_t> r(784, 0);
