@@ -29,7 +29,7 @@ bool bridge_request_valid(const BridgeControl& c, int32_t mapped_frames, int32_t
     case BRIDGE_OP_GET_PARAMETER:
     case BRIDGE_OP_QUIT: return true;
     case BRIDGE_OP_PROCESS:
-      return c.frames >= 0 && c.frames <= mapped_frames && channels_in_range(c.num_in) &&
+      return mapped_frames > 0 && mapped_channels > 0 && c.frames >= 0 && c.frames <= mapped_frames && channels_in_range(c.num_in) &&
              channels_in_range(c.num_out) && c.num_in + c.num_out <= mapped_channels;
     case BRIDGE_OP_MAP_AUDIO:
       return c.audio_frames > 0 && c.audio_channels > 0 &&
