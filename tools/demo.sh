@@ -35,6 +35,8 @@ need "$dist/tonebarrow.auf" "tools/build.sh builds it"
 need "$dist/stillwick.auo" "tools/build.sh builds it"
 need "$dist/Kinmatch_Module.dll" "tools/build.sh builds it"
 need "$dist/gain_pan/gain_pan.dll" "the example effect; tools/build.sh builds it"
+need "$dist/gain_pan/gain_pan64.dll" "the example effect for 64-bit hosts; tools/build.sh builds it"
+need "$dist/tonebarrow_bridge64.exe" "tonebarrow's 64-bit helper; tools/build.sh builds it"
 need "$host" "the command-line host; build the plughost target"
 need "$media" "the demo's helper; build the demo_media target"
 
@@ -76,6 +78,13 @@ step "the parallel chain" audio --out "$out/parallel.wav" "${store[@]}" "${mix[@
 step "checking the routed chain" wine_run "$media" same "$out/input/tone.wav" "$out/routed.wav"
 step "checking GainPan's sound" wine_run "$media" expect-effect "$out/input/tone.wav" "$out/effect.wav" -6.0 100 100 0 1600
 step "checking the parallel chain" wine_run "$media" expect-effect "$out/input/tone.wav" "$out/parallel.wav" -6.0 100 100 1 1600
+# The same settings with the 64-bit GainPan, which tonebarrow runs in its
+# helper process: the same sound, sample for sample.
+step "writing tonebarrow's record for the 64-bit GainPan" wine_run "$media" tonebarrow-record "$out/tonebarrow64.rec" \
+  "$dist/gain_pan/gain_pan64.dll" -6.0 100 100 48000 1600
+step "64-bit GainPan through tonebarrow's helper" audio --out "$out/effect64.wav" \
+  --filter "$dist/tonebarrow.auf" --project-in "$out/tonebarrow64.rec"
+step "checking the 64-bit GainPan's sound" wine_run "$media" same "$out/effect.wav" "$out/effect64.wav"
 
 # Pictures: 60 frames through stillwick, opaque and with the right half as opacity.
 step "writing stillwick's records" wine_run "$media" stillwick-record "$out/stillwick_opaque.rec" _%05d 0
@@ -107,6 +116,7 @@ rel() { echo "${1#"$root"/}"; }
 echo "demo: results in $(rel "$out")/"
 echo "  $(rel "$out")/input/                 generated media: tone.wav, frames/ (60), scene.png, reference.png"
 echo "  $(rel "$out")/effect.wav             GainPan alone (-6 dB, pan R100): $(info "$out/effect.wav")"
+echo "  $(rel "$out")/effect64.wav           the same with the 64-bit GainPan in tonebarrow's helper process: equals effect.wav"
 echo "  $(rel "$out")/routed.wav             crossmere store 0 > tonebarrow + GainPan > crossmere mix 0: equals the input"
 echo "  $(rel "$out")/parallel.wav           store 0 > mix 0 > tonebarrow + GainPan > mix 0 (dry + effect): $(info "$out/parallel.wav")"
 echo "  $(rel "$out")/stillwick_opaque/      60 PNG frames, opaque"

@@ -23,7 +23,8 @@ add_dependencies(plughost_cli_tests plughost probe_filter probe_output probe_ove
 # The real output plug-in's dialog, and the effect host with the bundled
 # example effect.
 target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FILE:stillwick>"
-  TONEBARROW_AUF="$<TARGET_FILE:tonebarrow>" EXAMPLE_EFFECT_DLL="$<TARGET_FILE:gain_pan>")
+  TONEBARROW_AUF="$<TARGET_FILE:tonebarrow>" EXAMPLE_EFFECT_DLL="$<TARGET_FILE:gain_pan>"
+  EXAMPLE_EFFECT64_DLL="${WINDOWS64_DIR}/examples/gain_pan/gain_pan64.dll")
 add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan)
 
 foreach(suite Audio Output Lua Info)
