@@ -120,6 +120,34 @@ TEST_F(BridgeFixture, HangInEffEditOpenShowsNoEditorAndKeepsTheSoundUnchanged) {
   press_editor_button();  // no editor any more: nothing shows
 }
 
+// The helper dies while its editor is shown inside tonebarrow's window: the
+// message, then tonebarrow's window closes too (its effect part is gone).
+TEST_F(BridgeFixture, HelperDyingWhileItsEditorIsOpenClosesTonebarrowsWindow) {
+  ASSERT_TRUE(load_project_path(effect64_path("crash_with_editor")));
+  HWND editor = nullptr;
+  bool had_child = false;
+  std::shared_ptr<MessageSeen> seen;
+  modal_expect([&](HWND h) {
+    editor = h;
+    had_child = FindWindowExA(h, nullptr, "Static", "tbfx editor") != nullptr;
+    seen = expect_message_box();
+    auto block = make_block(64, 2, [](int i, int) { return i; });
+    const auto before = block;
+    EXPECT_FALSE(proc(block, 2, 1));  // nested in the editor's loop; the helper crashes
+    EXPECT_EQ(block, before);
+    // No close from here: the window must end by itself.
+  });
+  EXPECT_FALSE(press_editor_button());
+  EXPECT_EQ(modal_finish().actions_run, 2);
+  EXPECT_TRUE(had_child);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->text, kFaultFirstLine + effect64_path("crash_with_editor") + "\n\x97\xe1\x8a\x4f 0xC0000005" + kCrashed);
+  EXPECT_FALSE(IsWindow(editor));
+  EXPECT_EQ(helper_processes(), 0);
+  press_editor_button();  // no editor any more: nothing shows
+  EXPECT_EQ(modal_finish().actions_run, 0);
+}
+
 // A 64-bit effect with no helper next to tonebarrow.auf is a load failure
 // naming the helper's file. tonebarrow is copied alone into a folder.
 TEST(BridgeMissing, SixtyFourBitEffectWithoutTheHelperNamesItsFile) {
