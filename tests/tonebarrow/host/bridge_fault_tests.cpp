@@ -148,39 +148,101 @@ TEST_F(BridgeFixture, HelperDyingWhileItsEditorIsOpenClosesTonebarrowsWindow) {
   EXPECT_EQ(modal_finish().actions_run, 0);
 }
 
-// A 64-bit effect with no helper next to tonebarrow.auf is a load failure
-// naming the helper's file. tonebarrow is copied alone into a folder.
-TEST(BridgeMissing, SixtyFourBitEffectWithoutTheHelperNamesItsFile) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  std::string dir = std::string(temp) + "tb_no_helper_" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(dir.c_str(), nullptr);
-  std::string auf = dir + "\\tonebarrow.auf";
-  ASSERT_TRUE(CopyFileA(host_path(TONEBARROW_AUF).c_str(), auf.c_str(), FALSE));
-  {
-    PluginDll dll;
-    FilterObject obj;
-    ASSERT_TRUE(load_plugin(dll, auf, "GetFilterTable"));
-    ASSERT_TRUE(create_filter_object(obj, dll));
-    ASSERT_TRUE(filter_init(obj));
-    auto seen = expect_message_box();
-    RecordFields f;
-    f.path = effect64_path("stereo");
-    EXPECT_TRUE(filter_project_load(obj, project_record(f)));
-    EXPECT_EQ(modal_finish().actions_run, 1);
-    EXPECT_EQ(seen->caption, kLoadFailedCaption);
-    const std::string need =  // 64ビットのエフェクトには次のファイルが必要です:
-        "\n64\x83\x72\x83\x62\x83\x67\x82\xcc\x83\x47\x83\x74\x83\x46\x83\x4e\x83\x67\x82\xc9\x82\xcd\x8e\x9f\x82\xcc"
-        "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x95\x4b\x97\x76\x82\xc5\x82\xb7: ";
-    EXPECT_EQ(seen->text, std::string(kLoadFailedText) + f.path + need + dir + "\\tonebarrow_bridge64.exe");
-    auto block = make_block(16, 2, [](int i, int) { return i; });
-    EXPECT_FALSE(filter_proc_audio(obj, block.data(), 16, 2, 0));
+// tonebarrow copied into a folder of its own, with the nonsense helper under
+// the real helper's name (or no helper), driven by the test host.
+class CopiedTonebarrow {
+ public:
+  PluginDll dll;
+  FilterObject obj;
+  std::string dir;
+  explicit CopiedTonebarrow(const char* tag, bool with_nonsense_helper) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    dir = std::string(temp) + tag + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    EXPECT_TRUE(CopyFileA(host_path(TONEBARROW_AUF).c_str(), (dir + "\\tonebarrow.auf").c_str(), FALSE));
+    if (with_nonsense_helper) {
+      EXPECT_TRUE(CopyFileA(host_path(NONSENSE_HELPER_EXE).c_str(), (dir + "\\tonebarrow_bridge64.exe").c_str(), FALSE));
+    }
+    EXPECT_TRUE(load_plugin(dll, dir + "\\tonebarrow.auf", "GetFilterTable"));
+    EXPECT_TRUE(create_filter_object(obj, dll));
+    EXPECT_TRUE(filter_init(obj));
+  }
+  ~CopiedTonebarrow() {
     filter_exit(obj);
     destroy_filter_object(obj);
     unload_plugin(dll);
+    DeleteFileA((dir + "\\tonebarrow_bridge64.exe").c_str());
+    DeleteFileA((dir + "\\tonebarrow.auf").c_str());
+    RemoveDirectoryA(dir.c_str());
   }
-  DeleteFileA(auf.c_str());
-  RemoveDirectoryA(dir.c_str());
+  BOOL load(const std::string& path) {
+    RecordFields f;
+    f.path = path;
+    f.values = {0.5f, 0.25f};
+    f.param_count = 2;
+    return filter_project_load(obj, project_record(f));
+  }
+};
+
+// Random answers and random audio from the helper on every call after
+// effOpen: every block still ends inside the host's guarded buffer, every
+// save is a sane record, and the unload ends the helper.
+TEST(BridgeNonsense, RandomAnswersNeverMakeTonebarrowStepOutsideItsBuffers) {
+  SetEnvironmentVariableA("TB_NONSENSE_MODE", "garbage");
+  {
+    CopiedTonebarrow t("tb_garbage_", true);
+    ASSERT_TRUE(t.load(effect64_path("stereo")));
+    for (int n : {64, 1600, 4000, 100, 1600, 1, 20000}) {
+      for (int ch : {2, 1, 6}) {
+        std::vector<int16_t> audio(static_cast<size_t>(n) * ch, 1234);
+        EXPECT_TRUE(filter_proc_audio(t.obj, audio.data(), n, ch, n % 3)) << n << " x " << ch;
+      }
+    }
+    ProjectBytes saved = filter_project_save(t.obj);
+    ASSERT_EQ(saved.data.size(), 784u);
+    EXPECT_LE(saved.data[261], 128);
+    EXPECT_EQ(record_path(saved.data), effect64_path("stereo"));
+    EXPECT_TRUE(filter_project_load(t.obj, project_record(RecordFields{})));
+    EXPECT_EQ(helper_processes(), 0);
+  }
+  SetEnvironmentVariableA("TB_NONSENSE_MODE", nullptr);
+}
+
+// A block answered with a status no request may get fails the bridge like
+// a dead helper: the message, the block unchanged, the helper ended.
+TEST(BridgeNonsense, AnswerWithAnImpossibleStatusIsAFault) {
+  SetEnvironmentVariableA("TB_NONSENSE_MODE", "status");
+  {
+    CopiedTonebarrow t("tb_status_", true);
+    ASSERT_TRUE(t.load(effect64_path("stereo")));
+    auto seen = expect_message_box();
+    auto block = make_block(256, 2, [](int i, int c) { return i * 5 - c; });
+    const auto before = block;
+    EXPECT_FALSE(filter_proc_audio(t.obj, block.data(), 256, 2, 1));
+    EXPECT_EQ(modal_finish().actions_run, 1);
+    EXPECT_EQ(block, before);
+    const std::string nonsense = "\x95\x73\x90\xb3\x82\xc8\x89\x9e\x93\x9a\x82\xf0\x95\xd4\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+    EXPECT_EQ(seen->text, kFaultFirstLine + effect64_path("stereo") + "\n" + nonsense);
+    EXPECT_EQ(helper_processes(), 0);
+  }
+  SetEnvironmentVariableA("TB_NONSENSE_MODE", nullptr);
+}
+
+// A 64-bit effect with no helper next to tonebarrow.auf is a load failure
+// naming the helper's file. tonebarrow is copied alone into a folder.
+TEST(BridgeMissing, SixtyFourBitEffectWithoutTheHelperNamesItsFile) {
+  CopiedTonebarrow t("tb_no_helper_", false);
+  auto seen = expect_message_box();
+  EXPECT_TRUE(t.load(effect64_path("stereo")));
+  EXPECT_EQ(modal_finish().actions_run, 1);
+  EXPECT_EQ(seen->caption, kLoadFailedCaption);
+  const std::string need =  // 64ビットのエフェクトには次のファイルが必要です:
+      "\n64\x83\x72\x83\x62\x83\x67\x82\xcc\x83\x47\x83\x74\x83\x46\x83\x4e\x83\x67\x82\xc9\x82\xcd\x8e\x9f\x82\xcc"
+      "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x95\x4b\x97\x76\x82\xc5\x82\xb7: ";
+  EXPECT_EQ(seen->text, std::string(kLoadFailedText) + effect64_path("stereo") + need + t.dir + "\\tonebarrow_bridge64.exe");
+  auto block = make_block(16, 2, [](int i, int) { return i; });
+  EXPECT_FALSE(filter_proc_audio(t.obj, block.data(), 16, 2, 0));
 }
 
 // A DLL for another processor (a PE header naming ARM64) is refused with
