@@ -60,7 +60,7 @@
 #ifndef FX_OPEN_OUTPUTS
 #define FX_OPEN_OUTPUTS FX_OUTPUTS
 #endif
-#ifndef FX_FAULT_PROCESS  // processReplacing faults: 1 access violation, 2 stack overflow, 3 abort, 4 ExitProcess
+#ifndef FX_FAULT_PROCESS  // processReplacing faults: 1 access violation, 2 stack overflow, 3 abort, 4 ExitProcess, 5 hang
 #define FX_FAULT_PROCESS 0
 #endif
 #ifndef FX_HANG_IN_OPEN  // effOpen never returns
@@ -322,6 +322,8 @@ void fault_now() {
   abort();
 #elif FX_FAULT_PROCESS == 4
   ExitProcess(7);
+#elif FX_FAULT_PROCESS == 5
+  Sleep(INFINITE);
 #endif
 }
 

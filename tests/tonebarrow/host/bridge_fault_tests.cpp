@@ -1,5 +1,5 @@
 // Faults of 64-bit effects stay in tonebarrow's helper: an effect that
-// crashes, overflows its stack, aborts or exits in processReplacing, or
+// crashes, overflows its stack, aborts, exits or hangs in processReplacing, or
 // hangs in effOpen or effEditOpen, makes one message box naming the effect
 // and what happened; the blocks pass unchanged; the record keeps the path
 // and the last known values; no helper is left; the next load starts a new
@@ -35,6 +35,7 @@ const FaultCase kProcessFaults[] = {
     {"overflow_in_process", "\x97\xe1\x8a\x4f 0xC00000FD" + kCrashed},
     {"abort_in_process", "\x88\xd9\x8f\xed\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd (abort)"},
     {"exit_in_process", "\x8f\x49\x97\xb9\x83\x52\x81\x5b\x83\x68 7" + kExited},
+    {"hang_in_process", "2" + kNoAnswer},  // a block is given up after the short wait
 };
 
 class ProcessFaultTest : public BridgeFixture, public ::testing::WithParamInterface<FaultCase> {};
