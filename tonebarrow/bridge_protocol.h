@@ -107,6 +107,11 @@ struct BridgeControl {
   volatile int32_t fault;       // BridgeFault, written by the helper as it dies
   volatile uint32_t fault_code;
   char path[BRIDGE_PATH_SIZE];  // LOAD: zero-terminated
+  // The effect's last known parameter values, answered once the helper has
+  // failed: tonebarrow writes what it sets and reads, the helper's host
+  // callback what the effect reports with audioMasterAutomate (a user
+  // moving a control in its editor), from any thread.
+  volatile float params[BRIDGE_PARAM_CACHE];
 };
 static_assert(sizeof(BridgeControl) <= BRIDGE_CONTROL_SIZE, "control section");
 static_assert(offsetof(BridgeControl, value) == 56, "same layout on both sides");

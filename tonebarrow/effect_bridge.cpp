@@ -25,7 +25,6 @@ struct BridgedEffect {
   int32_t seq;
   bool failed, told;
   ERect rect;
-  float params[BRIDGE_PARAM_CACHE];  // last known values, answered once failed
   char path[EFFECT_PATH_SIZE];
 };
 
@@ -188,7 +187,7 @@ VstIntPtr __cdecl proxy_dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, 
 
 void __cdecl proxy_set_parameter(AEffect* e, VstInt32 index, float value) {
   BridgedEffect* b = bridge_of(e);
-  if (index >= 0 && index < BRIDGE_PARAM_CACHE) b->params[index] = value;
+  if (index >= 0 && index < BRIDGE_PARAM_CACHE) b->control->params[index] = value;
   if (b->failed) return;
   b->control->index = index;
   b->control->opt = value;
@@ -202,11 +201,11 @@ float __cdecl proxy_get_parameter(AEffect* e, VstInt32 index) {
     b->control->index = index;
     if (call(b, BRIDGE_OP_GET_PARAMETER, BRIDGE_TIMEOUT_SHORT_MS)) {
       float v = b->control->fresult;
-      if (cached) b->params[index] = v;
+      if (cached) b->control->params[index] = v;
       return v;
     }
   }
-  return cached ? b->params[index] : 0.0f;
+  return cached ? b->control->params[index] : 0.0f;
 }
 
 void unmap_audio(BridgedEffect* b) {
@@ -354,9 +353,6 @@ BridgedEffect* make_bridge(const char* path) {
   auto* b = static_cast<BridgedEffect*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(BridgedEffect)));
   if (!b) return nullptr;
   snprintf(b->path, sizeof b->path, "%s", path);
-  // The record's stored values are the last known ones until the effect says others.
-  for (int i = 0; i < filter.record.param_count && i < BRIDGE_PARAM_CACHE; ++i)
-    b->params[i] = filter.record.param_values[i];
   b->control_section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, BRIDGE_CONTROL_SIZE, nullptr);
   b->request_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   b->answer_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -368,6 +364,9 @@ BridgedEffect* make_bridge(const char* path) {
   }
   b->control->magic = BRIDGE_MAGIC;
   b->control->size = BRIDGE_CONTROL_SIZE;
+  // The record's stored values are the last known ones until the effect says others.
+  for (int i = 0; i < filter.record.param_count && i < BRIDGE_PARAM_CACHE; ++i)
+    b->control->params[i] = filter.record.param_values[i];
   AEffect& p = b->proxy;
   p.magic = kEffectMagic;
   p.dispatcher = proxy_dispatcher;

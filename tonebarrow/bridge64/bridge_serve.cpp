@@ -30,9 +30,12 @@ VstIntPtr dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, fl
 
 // Any thread. Answers from the values tonebarrow keeps current in the
 // control section, as tonebarrow's own host callback answers in-process.
-VstIntPtr __cdecl host_callback(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float) {
+VstIntPtr __cdecl host_callback(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
   const BridgeControl* c = bridge_control;
   switch (opcode) {
+    case audioMasterAutomate:  // kept for a save after this helper's end; answered 0 as in-process
+      if (index >= 0 && index < BRIDGE_PARAM_CACHE) bridge_control->params[index] = opt;
+      return 0;
     case audioMasterVersion: return 2400;
     case audioMasterCurrentId: return fx ? fx->uniqueID : 0;
     case audioMasterIdle:

@@ -63,6 +63,9 @@
 #ifndef FX_FAULT_PROCESS  // processReplacing faults: 1 access violation, 2 stack overflow, 3 abort, 4 ExitProcess, 5 hang
 #define FX_FAULT_PROCESS 0
 #endif
+#ifndef FX_AUTOMATE_IN_IDLE  // reports parameter 1 as 0.875 (audioMasterAutomate) in effEditIdle, as a moved control
+#define FX_AUTOMATE_IN_IDLE 0
+#endif
 #ifndef FX_HANG_IN_OPEN  // effOpen never returns
 #define FX_HANG_IN_OPEN 0
 #endif
@@ -220,6 +223,10 @@ VstIntPtr edit_call(Instance* in, int opcode, void* ptr, int depth) {
       in->child = nullptr;
       return 1;
     case effEditIdle:
+      if (FX_AUTOMATE_IN_IDLE && FX_PARAMS > 1) {
+        in->params[1] = 0.875f;
+        ask_host(in->host, &in->fx, audioMasterAutomate, 1, 0, nullptr, 0.875f);
+      }
       if (FX_IDLE_IN_EDIT_IDLE && depth < kIdleDepthLimit) ask_host(in->host, &in->fx, audioMasterIdle);
       return 0;
   }

@@ -123,14 +123,19 @@ TEST_F(BridgeFixture, HangInEffEditOpenShowsNoEditorAndKeepsTheSoundUnchanged) {
 
 // The helper dies while its editor is shown inside tonebarrow's window: the
 // message, then tonebarrow's window closes too (its effect part is gone).
+// What the user set in the effect's editor before (reported through
+// audioMasterAutomate) is in the next save.
 TEST_F(BridgeFixture, HelperDyingWhileItsEditorIsOpenClosesTonebarrowsWindow) {
-  ASSERT_TRUE(load_project_path(effect64_path("crash_with_editor")));
+  ASSERT_TRUE(load_project_path(effect64_path("crash_with_editor"), 44100.0f, 8192, {0.1f, 0.2f, 0.3f}));
   HWND editor = nullptr;
   bool had_child = false;
   std::shared_ptr<MessageSeen> seen;
   modal_expect([&](HWND h) {
     editor = h;
     had_child = FindWindowExA(h, nullptr, "Static", "tbfx editor") != nullptr;
+    Sleep(100);  // idle ticks: the effect reports parameter 1 moved
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     seen = expect_message_box();
     auto block = make_block(64, 2, [](int i, int) { return i; });
     const auto before = block;
@@ -147,6 +152,10 @@ TEST_F(BridgeFixture, HelperDyingWhileItsEditorIsOpenClosesTonebarrowsWindow) {
   EXPECT_EQ(helper_processes(), 0);
   press_editor_button();  // no editor any more: nothing shows
   EXPECT_EQ(modal_finish().actions_run, 0);
+  ProjectBytes saved = filter_project_save(obj);
+  EXPECT_EQ(record_value(saved.data, 0), 0.1f);
+  EXPECT_EQ(record_value(saved.data, 1), 0.875f) << "the value set in the effect's editor was lost";
+  EXPECT_EQ(record_value(saved.data, 2), 0.3f);
 }
 
 // tonebarrow copied into a folder of its own, with the nonsense helper under
