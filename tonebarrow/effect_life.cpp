@@ -149,6 +149,7 @@ void report_load_failure() {
   format_load_failure(text, filter.record);
   char shown[sizeof text + sizeof load_failure_detail];
   snprintf(shown, sizeof shown, "%s%s", text, load_failure_detail);
+  load_failure_detail[0] = 0;  // told once: a later failure without a load has no reason of this one
   MessageBoxA(nullptr, shown, load_failure_caption, MB_OK);
 }
 
