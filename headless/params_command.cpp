@@ -6,6 +6,7 @@
 // (effect_record.h), as the effect host's own project save would.
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "code_pages.h"
 #include "commands.h"
@@ -39,6 +40,31 @@ void print_params(const HostedEffect& fx, const std::string& path, const EffectR
   }
 }
 
+// A 64-bit effect cannot be loaded into this 32-bit process (the effect
+// host runs it in a helper process of its own): its values are listed and
+// set by index in the record alone, as given; names need the effect.
+int params_by_index(const CommandLine& cl, EffectRecord& rec) {
+  std::string error;
+  for (const ParamSetting& s : cl.param_sets) {
+    char* end = nullptr;
+    unsigned long i = strtoul(s.key.c_str(), &end, 10);
+    if (s.key.empty() || *end || i >= EFFECT_RECORD_PARAMS)
+      return fail(cl.record + ": parameter " + s.key + ": a 64-bit effect's parameters are set by index here (0 to 127)");
+    rec.param_values[i] = s.value;
+    if (rec.param_count <= i) rec.param_count = static_cast<uint8_t>(i + 1);
+  }
+  if (!cl.param_sets.empty()) {
+    const std::string& out = cl.out.empty() ? cl.record : cl.out;
+    if (!write_whole_file(out, effect_record_bytes(rec), error)) return fail(error);
+  }
+  print_out("%s: a 64-bit effect, so no names or display texts (plughost cannot load it); %d values kept in the record, %g Hz, block %d\n",
+            ansi_to_utf8(rec.effect_path).c_str(), rec.param_count, static_cast<double>(rec.sample_rate),
+            static_cast<int>(rec.block_size));
+  for (int i = 0; i < rec.param_count; ++i) print_out("%4d  %.6f\n", i, static_cast<double>(rec.param_values[i]));
+  if (!cl.param_sets.empty()) print_out("%s: %d bytes\n", (cl.out.empty() ? cl.record : cl.out).c_str(), EFFECT_RECORD_BYTES);
+  return 0;
+}
+
 }  // namespace
 
 int run_params(const CommandLine& cl) {
@@ -49,6 +75,7 @@ int run_params(const CommandLine& cl) {
   if (!effect_record_from_bytes(bytes, rec, why)) return fail(cl.record + ": " + why);
   const std::string path = rec.effect_path;
   if (path.empty()) return fail(cl.record + ": names no effect yet");
+  if (is_64bit_dll(path)) return params_by_index(cl, rec);
   HostedEffect fx;
   if (!open_hosted_effect(fx, path, record_rate(rec), record_block(rec), why))
     return fail(cl.record + ": its effect " + ansi_to_utf8(path) + ": " + why);

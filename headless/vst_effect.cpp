@@ -42,6 +42,22 @@ BOOL __cdecl free_library(HMODULE m) { return FreeLibrary(m); }
 
 }  // namespace
 
+bool is_64bit_dll(const std::string& path) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  unsigned char head[64], pe[6];
+  DWORD got = 0;
+  bool amd64 = false;
+  if (ReadFile(f, head, sizeof head, &got, nullptr) && got == sizeof head && head[0] == 'M' && head[1] == 'Z') {
+    LONG at = static_cast<LONG>(head[60] | head[61] << 8 | head[62] << 16 | static_cast<uint32_t>(head[63]) << 24);
+    if (at > 0 && SetFilePointer(f, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+        ReadFile(f, pe, sizeof pe, &got, nullptr) && got == sizeof pe)
+      amd64 = pe[0] == 'P' && pe[1] == 'E' && !pe[2] && !pe[3] && (pe[4] | pe[5] << 8) == 0x8664;
+  }
+  CloseHandle(f);
+  return amd64;
+}
+
 bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, int block, std::string& why) {
   e = HostedEffect{};
   rate_now = rate;

@@ -16,6 +16,10 @@ struct HostedEffect {
   bool opened = false;
 };
 
+// Whether the DLL at path (ANSI) is built for x86-64, which plughost, a
+// 32-bit process, cannot load: its PE header's machine is AMD64.
+bool is_64bit_dll(const std::string& path);
+
 // Loads the DLL at path (as the effect host would: the bytes as they are)
 // and opens the effect at rate and block. False with a reason for the user.
 bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, int block, std::string& why);

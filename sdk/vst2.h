@@ -1,13 +1,13 @@
-// The VST 2.4 effect interface as seen from a 32-bit host: the effect's
-// record, the dispatcher and host-callback opcodes, the flags. Declared here
-// from the published layout; offsets are checked below.
+// The VST 2.4 effect interface: the effect's record, the dispatcher and
+// host-callback opcodes, the flags. Declared here from the published layout
+// for 32-bit (the plug-ins) and 64-bit code (tonebarrow's helper process and
+// the effects it loads); offsets are checked below for both.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
 #include "layout.h"
 
-static_assert(sizeof(void*) == 4, "the effect interface is declared for 32-bit");
 
 typedef int32_t VstInt32;
 typedef intptr_t VstIntPtr;
@@ -117,6 +117,7 @@ enum AudioMasterOpcodes {
 #define kVstProcessLevelOffline 4
 #define kVstLangJapanese 6
 
+#if UINTPTR_MAX == 0xFFFFFFFFu
 SDK_CHECK_OFFSET(AEffect, magic, 0);
 SDK_CHECK_OFFSET(AEffect, dispatcher, 4);
 SDK_CHECK_OFFSET(AEffect, process, 8);
@@ -141,6 +142,24 @@ SDK_CHECK_OFFSET(AEffect, processReplacing, 80);
 SDK_CHECK_OFFSET(AEffect, processDoubleReplacing, 84);
 SDK_CHECK_OFFSET(AEffect, future, 88);
 static_assert(sizeof(AEffect) == 144, "AEffect size");
+#else  // 64-bit: natural alignment, as effects are built
+SDK_CHECK_OFFSET(AEffect, magic, 0);
+SDK_CHECK_OFFSET(AEffect, dispatcher, 8);
+SDK_CHECK_OFFSET(AEffect, setParameter, 24);
+SDK_CHECK_OFFSET(AEffect, getParameter, 32);
+SDK_CHECK_OFFSET(AEffect, numPrograms, 40);
+SDK_CHECK_OFFSET(AEffect, numInputs, 48);
+SDK_CHECK_OFFSET(AEffect, flags, 56);
+SDK_CHECK_OFFSET(AEffect, resvd1, 64);
+SDK_CHECK_OFFSET(AEffect, initialDelay, 80);
+SDK_CHECK_OFFSET(AEffect, ioRatio, 92);
+SDK_CHECK_OFFSET(AEffect, object, 96);
+SDK_CHECK_OFFSET(AEffect, user, 104);
+SDK_CHECK_OFFSET(AEffect, uniqueID, 112);
+SDK_CHECK_OFFSET(AEffect, processReplacing, 120);
+SDK_CHECK_OFFSET(AEffect, future, 136);
+static_assert(sizeof(AEffect) == 192, "AEffect size (64-bit)");
+#endif
 SDK_CHECK_OFFSET(ERect, top, 0);
 SDK_CHECK_OFFSET(ERect, left, 2);
 SDK_CHECK_OFFSET(ERect, bottom, 4);

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "effect_bridge.h"
 #include "effect_life.h"
 #include "filter_state.h"
 #include "fp_modes.h"
@@ -80,6 +81,12 @@ INT_PTR CALLBACK editor_dialog_proc(HWND hwnd, UINT message, WPARAM, LPARAM) {
       SetTimer(hwnd, idle_timer, 20, nullptr);
       if (AEffect* e = filter.current_effect) {
         dispatch(e, effEditOpen, 0, hwnd);
+        if (bridge_failed(e)) {  // a 64-bit effect's helper died opening its editor: nothing to show
+          KillTimer(hwnd, idle_timer);
+          EndDialog(hwnd, 0);
+          if (filter.handle) filter.handle->editor_window = nullptr;
+          break;
+        }
         fit_editor(hwnd, e);
       }
       filter.editor_open = true;

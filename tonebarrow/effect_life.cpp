@@ -4,10 +4,14 @@
 #include "effect_life.h"
 
 #include <windows.h>
+#include <stdio.h>
+#include <string.h>
 
 #include "editor_window.h"
+#include "effect_bridge.h"
 #include "filter_state.h"
 #include "fp_modes.h"
+#include "pe_machine.h"
 
 namespace {
 
@@ -21,18 +25,50 @@ bool effect_usable(const AEffect* e) {
 void free_module() {
   if (filter.handle->module) FreeLibrary(filter.handle->module);
   filter.handle->module = nullptr;
+  bridge_close(filter.handle->bridge);  // a 64-bit effect's helper frees its DLL and ends
+  filter.handle->bridge = nullptr;
 }
 
-// The held effect becomes what the DLL's entry gives, when it is usable.
+// Why the last load failed beyond the plain message (a line of its own),
+// empty when the plain message says it all.
+char load_failure_detail[MAX_PATH + 128];
+
+// The held effect becomes what the entry gave, when it is usable.
+bool take_entered(AEffect* e) {
+  if (e && !effect_usable(e)) return false;  // refused: neither opened nor closed
+  filter.current_effect = e;
+  return true;
+}
+
 bool instantiate_effect() {
   HMODULE m = filter.handle->module;
   FARPROC entry = GetProcAddress(m, "VSTPluginMain");
   if (!entry) entry = GetProcAddress(m, "main");
   if (!entry) return false;
-  AEffect* e = call_entry(reinterpret_cast<VstEntryProc>(reinterpret_cast<void*>(entry)), host_callback);
-  if (e && !effect_usable(e)) return false;  // refused: neither opened nor closed
-  filter.current_effect = e;
-  return true;
+  return take_entered(call_entry(reinterpret_cast<VstEntryProc>(reinterpret_cast<void*>(entry)), host_callback));
+}
+
+// The DLL's own header decides: i386 (or a file that is no PE file, which
+// LoadLibraryA refuses as it always did) loads here; AMD64 goes to a helper
+// process; any other machine is refused, saying which.
+bool map_and_enter() {
+  const char* path = filter.record.effect_path;
+  uint16_t machine = effect_dll_machine(path);
+  if (machine == PE_MACHINE_AMD64) {
+    AEffect* e = nullptr;
+    begin_effect_modes();  // the proxy's own calls start from the caller's modes too
+    filter.handle->bridge = bridge_open(path, &e, load_failure_detail, sizeof load_failure_detail);
+    return filter.handle->bridge && take_entered(e);
+  }
+  if (machine != 0 && machine != PE_MACHINE_I386) {
+    snprintf(load_failure_detail, sizeof load_failure_detail,  // 対応していない種類の DLL です (machine 0x
+             "\x0a\x91\xce\x89\x9e\x82\xb5\x82\xc4\x82\xa2\x82\xc8\x82\xa2\x8e\xed\x97\xde\x82\xcc DLL "
+             "\x82\xc5\x82\xb7 (machine 0x%04X)",
+             static_cast<unsigned>(machine));
+    return false;
+  }
+  filter.handle->module = LoadLibraryA(path);
+  return filter.handle->module && instantiate_effect();
 }
 
 // Truncates toward zero; a rate out of the unsigned range cannot reach here
@@ -91,10 +127,9 @@ LoadResult load_effect() {
   filter.editor_open = false;
   filter.editor_closing = false;
   if (!filter.handle) return LOAD_FAILED;
+  load_failure_detail[0] = 0;
   if (!terminate_record_path(filter.record)) return LOAD_FAILED;  // written raw as ex_data
-  filter.handle->module = LoadLibraryA(filter.record.effect_path);
-  if (!filter.handle->module) return LOAD_FAILED;
-  if (!instantiate_effect()) {
+  if (!map_and_enter()) {
     free_module();
     return LOAD_FAILED;
   }
@@ -137,7 +172,10 @@ void reset_effect(int frames) {
 void report_load_failure() {
   char text[LOAD_FAILURE_TEXT_SIZE];
   format_load_failure(text, filter.record);
-  MessageBoxA(nullptr, text, load_failure_caption, MB_OK);
+  char shown[sizeof text + sizeof load_failure_detail];
+  snprintf(shown, sizeof shown, "%s%s", text, load_failure_detail);
+  load_failure_detail[0] = 0;  // told once: a later failure without a load has no reason of this one
+  MessageBoxA(nullptr, shown, load_failure_caption, MB_OK);
 }
 
 // Any thread. Reads the filter's state and changes none of it (the idle

@@ -11,16 +11,20 @@
 #include "project_record.h"
 
 // Exists from func_init to release_all: while it does, the filter is alive.
+struct BridgedEffect;
+
 struct EffectHandle {
   HMODULE module;       // the effect's DLL, null when none
   HWND editor_window;   // the open editor window, null when none
   bool is_open;         // the held effect was opened and not closed since
+  BridgedEffect* bridge;  // a 64-bit effect's helper (effect_bridge.h), null when none
 };
 
 // Invariants, between callbacks:
 //  - current_effect is set exactly when handle->is_open, and then module
-//    holds its DLL; a DLL that gave no usable effect is freed at once, so
-//    module is null whenever no effect is open.
+//    holds its DLL (or bridge its helper); a DLL that gave no usable effect
+//    is freed at once, so module and bridge are null whenever no effect is
+//    open.
 //  - editor_open only while an effect is held; both editor flags are
 //    cleared whenever an effect DLL is about to be loaded.
 //  - while an effect runs, input_buffers and output_buffers have the same

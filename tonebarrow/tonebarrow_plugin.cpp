@@ -9,6 +9,7 @@
 #include "../sdk/host_filter.h"
 #include "audio_conversion.h"
 #include "editor_window.h"
+#include "effect_bridge.h"
 #include "effect_life.h"
 #include "filter_state.h"
 
@@ -90,6 +91,7 @@ BOOL __cdecl func_proc(FILTER* fp, FILTER_PROC_INFO* fpip) {
   }
   convert_input(fpip->audiop, ch, filter.input_buffers);
   if ((e->flags & effFlagsCanReplacing) && e->processReplacing) process_in_pieces(e, filter.current_block_size);
+  if (bridge_failed(e)) return FALSE;  // a 64-bit effect's helper died: the block stays as it came
   convert_output(fpip->audiop, ch, filter.output_buffers);
   return TRUE;
 }

@@ -12,7 +12,8 @@ while [ $# -gt 0 ]; do
     *) echo "check-dll: unknown option $1" >&2; exit 2 ;;
   esac
 done
-dump=$(i686-w64-mingw32-objdump -p "$dll")
+# A 64-bit file needs the x86-64 objdump.
+dump=$(i686-w64-mingw32-objdump -p "$dll" 2>/dev/null || x86_64-w64-mingw32-objdump -p "$dll")
 got_imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/{print $3}' | tr 'A-Z' 'a-z' | sort -u | paste -sd, -)
 got_exports=$(printf '%s\n' "$dump" |
   awk '/\[Ordinal\/Name Pointer\] Table/{t=1; next} t && /^[ \t]*\[/{print $NF; next} t{t=0}' | sort -u | paste -sd, -)

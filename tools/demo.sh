@@ -35,6 +35,8 @@ need "$dist/tonebarrow.auf" "tools/build.sh builds it"
 need "$dist/stillwick.auo" "tools/build.sh builds it"
 need "$dist/Kinmatch_Module.dll" "tools/build.sh builds it"
 need "$dist/gain_pan/gain_pan.dll" "the example effect; tools/build.sh builds it"
+need "$dist/gain_pan/gain_pan64.dll" "the example effect for 64-bit hosts; tools/build.sh builds it"
+need "$dist/tonebarrow_bridge64.exe" "tonebarrow's 64-bit helper; tools/build.sh builds it"
 need "$host" "the command-line host; build the plughost target"
 need "$media" "the demo's helper; build the demo_media target"
 
@@ -82,6 +84,17 @@ step "the parallel chain" audio --out "$out/parallel.wav" "${store[@]}" "${mix[@
 step "checking the routed chain" wine_run "$media" same "$out/input/tone.wav" "$out/routed.wav"
 step "checking GainPan's sound" wine_run "$media" expect-effect "$out/input/tone.wav" "$out/effect.wav" -6.0 100 100 0 1600
 step "checking the parallel chain" wine_run "$media" expect-effect "$out/input/tone.wav" "$out/parallel.wav" -6.0 100 100 1 1600
+# The same settings with the 64-bit GainPan, which tonebarrow runs in its
+# helper process: the same sound, sample for sample.
+step "making tonebarrow's record for the 64-bit GainPan" wine_run "$host" config --filter "$dist/tonebarrow.auf" \
+  --press 1 --choose "$dist/gain_pan/gain_pan64.dll" --out "$out/tonebarrow64.rec"
+# plughost is a 32-bit process and cannot load a 64-bit effect to learn
+# its names: the same values by index (gain 0, pan 1, width 2).
+step "setting the 64-bit GainPan in its record" wine_run "$host" params "$out/tonebarrow64.rec" \
+  --set 0=0.75 --set 1=1 --set 2=0.5
+step "64-bit GainPan through tonebarrow's helper" audio --out "$out/effect64.wav" \
+  --filter "$dist/tonebarrow.auf" --project-in "$out/tonebarrow64.rec"
+step "checking the 64-bit GainPan's sound" wine_run "$media" same "$out/effect.wav" "$out/effect64.wav"
 
 # Pictures: 60 frames through stillwick, opaque and with the right half as
 # opacity, its records made by filling in its dialog (100 the number
@@ -117,6 +130,7 @@ rel() { echo "${1#"$root"/}"; }
 echo "demo: results in $(rel "$out")/"
 echo "  $(rel "$out")/input/                 generated media: tone.wav, frames/ (60), scene.png, reference.png"
 echo "  $(rel "$out")/effect.wav             GainPan alone (-6 dB, pan R100): $(info "$out/effect.wav")"
+echo "  $(rel "$out")/effect64.wav           the same with the 64-bit GainPan in tonebarrow's helper process: equals effect.wav"
 echo "  $(rel "$out")/routed.wav             crossmere store 0 > tonebarrow + GainPan > crossmere mix 0: equals the input"
 echo "  $(rel "$out")/parallel.wav           store 0 > mix 0 > tonebarrow + GainPan > mix 0 (dry + effect): $(info "$out/parallel.wav")"
 echo "  $(rel "$out")/stillwick_opaque/      60 PNG frames, opaque"

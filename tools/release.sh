@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packs the release archive dist/<name>-<version>.zip from what
-# tools/build.sh left in dist/: the four deliverables at the top, the
-# example effect in its own folder, the readmes and the licence.
+# tools/build.sh left in dist/: the four deliverables and tonebarrow's
+# 64-bit helper at the top, the example effect (both builds) in its own folder, the readmes and the licence.
 #
 #   tools/release.sh [--dist DIR] [--out FILE.zip]
 #
@@ -27,10 +27,12 @@ command -v zip >/dev/null || { echo "release: zip is not installed (tools/setup.
 # archive path <- source
 pieces=(
   "tonebarrow.auf=$dist/tonebarrow.auf"
+  "tonebarrow_bridge64.exe=$dist/tonebarrow_bridge64.exe"
   "crossmere.auf=$dist/crossmere.auf"
   "stillwick.auo=$dist/stillwick.auo"
   "Kinmatch_Module.dll=$dist/Kinmatch_Module.dll"
   "gain_pan/gain_pan.dll=$dist/gain_pan/gain_pan.dll"
+  "gain_pan/gain_pan64.dll=$dist/gain_pan/gain_pan64.dll"
   "readme.txt=$root/docs/readme.txt"
   "README_en.txt=$root/docs/README_en.txt"
   "LICENSE.txt=$root/docs/LICENSE.txt"
@@ -60,7 +62,7 @@ mkdir -p "$(dirname "$out")"
 tmp=$(dirname "$out")/.$(basename "$out").part
 rm -f "$tmp"
 # -D: no folder entries, -X: no Unix extra fields; order: deliverables first.
-(cd "$stage" && TZ=UTC zip -q -D -X "$tmp" tonebarrow.auf crossmere.auf stillwick.auo Kinmatch_Module.dll \
-   gain_pan/gain_pan.dll readme.txt README_en.txt LICENSE.txt) || { rm -f "$tmp"; echo "release: zip failed" >&2; exit 1; }
+(cd "$stage" && TZ=UTC zip -q -D -X "$tmp" tonebarrow.auf tonebarrow_bridge64.exe crossmere.auf stillwick.auo \
+   Kinmatch_Module.dll gain_pan/gain_pan.dll gain_pan/gain_pan64.dll readme.txt README_en.txt LICENSE.txt) || { rm -f "$tmp"; echo "release: zip failed" >&2; exit 1; }
 mv -f "$tmp" "$out"
 echo "release: $out"

@@ -18,7 +18,7 @@ fi
 
 "$root/tools/demo.sh" --build "$build" --out "$work/demo" > "$work/out.txt" || { cat "$work/out.txt"; exit 1; }
 cat "$work/out.txt"
-for f in effect.wav routed.wav parallel.wav recoloured.png audio.png stillwick.png kinmatch.png gain_pan_editor.png; do
+for f in effect.wav effect64.wav routed.wav parallel.wav recoloured.png audio.png stillwick.png kinmatch.png gain_pan_editor.png; do
   [ -s "$work/demo/$f" ] || bad "the demo left no $f"
 done
 for kind in opaque alpha; do

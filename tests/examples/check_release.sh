@@ -3,7 +3,8 @@
 # with tools/release.sh and checks what a user unpacks: the layout, the
 # Japanese readme (valid Shift-JIS, CR LF, its sections), the licence, and
 # that every DLL has a version resource naming this release and imports
-# only DLLs that Windows ships (and the editor's lua51.dll for the module).
+# only DLLs that Windows ships (and the editor's lua51.dll for the module);
+# tonebarrow's 64-bit helper and the 64-bit GainPan likewise.
 # Also checks that a missing piece stops the packing with one line.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,7 +17,8 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 # A dist/ without stillwick.auo: one line on stderr, non-zero, no archive.
 mkdir -p "$work/partial/gain_pan"
-for f in tonebarrow.auf crossmere.auf Kinmatch_Module.dll gain_pan/gain_pan.dll; do
+for f in tonebarrow.auf tonebarrow_bridge64.exe crossmere.auf Kinmatch_Module.dll gain_pan/gain_pan.dll \
+         gain_pan/gain_pan64.dll; do
   [ -f "$root/dist/$f" ] && cp "$root/dist/$f" "$work/partial/$f"
 done
 if "$root/tools/release.sh" --dist "$work/partial" --out "$work/partial.zip" 2>"$work/err.txt" >/dev/null; then
@@ -33,9 +35,11 @@ LICENSE.txt
 README_en.txt
 crossmere.auf
 gain_pan/gain_pan.dll
+gain_pan/gain_pan64.dll
 readme.txt
 stillwick.auo
-tonebarrow.auf"
+tonebarrow.auf
+tonebarrow_bridge64.exe"
 got=$(unzip -Z1 "$zipfile" | LC_ALL=C sort)
 [ "$got" = "$(printf '%s\n' "$want" | LC_ALL=C sort)" ] || bad "archive holds [$(echo $got)], want [$(echo $want)]"
 
@@ -70,7 +74,8 @@ system_dlls="kernel32.dll user32.dll gdi32.dll gdiplus.dll comctl32.dll comdlg32
 while IFS= read -r -d '' dll; do
   rel=${dll#"$x"/}
   base=$(basename "$dll")
-  rc=$(i686-w64-mingw32-windres -i "$dll" -O rc 2>/dev/null || true)
+  rc=$(i686-w64-mingw32-windres -i "$dll" -O rc 2>/dev/null || x86_64-w64-mingw32-windres -i "$dll" -O rc 2>/dev/null ||
+       true)
   value() { printf '%s\n' "$rc" | sed -n "s/^ *VALUE \"$1\", \"\(.*\)\"\$/\1/p"; }
   printf '%s\n' "$rc" | grep -q VERSIONINFO || { bad "$rel has no version resource"; continue; }
   [ "$(value ProductName)" = aviutl-plugins ] || bad "$rel: ProductName '$(value ProductName)'"
@@ -81,10 +86,10 @@ while IFS= read -r -d '' dll; do
   printf '%s\n' "$rc" | grep -q "FILEVERSION $(echo "$version" | sed 's/\./, /g'), 0" || bad "$rel: numeric FILEVERSION is not $version"
   allowed=$system_dlls
   [ "$base" = Kinmatch_Module.dll ] && allowed="$allowed lua51.dll"
-  for imp in $(i686-w64-mingw32-objdump -p "$dll" | awk '/DLL Name:/{print tolower($3)}' | sort -u); do
+  for imp in $( (i686-w64-mingw32-objdump -p "$dll" 2>/dev/null || x86_64-w64-mingw32-objdump -p "$dll") | awk '/DLL Name:/{print tolower($3)}' | sort -u); do
     case " $allowed " in *" $imp "*) ;; *) bad "$rel imports $imp, which Windows does not ship" ;; esac
   done
-done < <(find "$x" -type f \( -name '*.dll' -o -name '*.auf' -o -name '*.auo' \) -print0)
+done < <(find "$x" -type f \( -name '*.dll' -o -name '*.auf' -o -name '*.auo' -o -name '*.exe' \) -print0)
 
 [ $fail = 0 ] && echo "release archive ok: $zipfile"
 exit $fail

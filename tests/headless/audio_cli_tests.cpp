@@ -250,6 +250,36 @@ TEST_F(Audio, TwoEffectHostObjectsEachRunTheirOwnEffect) {
   EXPECT_EQ(count_copy_folders(), folders) << "the private copy's folder was left behind";
 }
 
+// The 64-bit GainPan, which tonebarrow runs in its helper process, with
+// the same stored settings as the 32-bit one: the same sound sample for
+// sample and the same values saved back.
+TEST_F(Audio, SixtyFourBitEffectThroughTheHelperSoundsAndSavesAsTheSame32BitOne) {
+  auto run_with = [&](const std::string& dll, const std::string& name, std::vector<uint8_t>& saved_back) {
+    std::vector<uint8_t> r784(784, 0);
+    std::string path = host_path(dll);
+    memcpy(r784.data(), path.data(), path.size());
+    r784[261] = 3;
+    const float values[3] = {0.62f, 0.3f, 0.8f};  // a little below 0 dB, panned left, narrower
+    memcpy(&r784[264], values, sizeof values);
+    std::string rec = dir + "/" + name + ".rec", saved = dir + "/" + name + "_saved.rec", wav = dir + "/" + name + ".wav";
+    EXPECT_TRUE(write_bytes(rec, r784));
+    PlughostRun r = run_plughost({"audio", "--in", in, "--out", wav, "--quiet", "--filter", TONEBARROW_AUF,
+                                  "--project-in", rec, "--project-out", saved});
+    EXPECT_EQ(r.code, 0u) << r.err;
+    EXPECT_TRUE(read_bytes(saved, saved_back));
+    if (saved_back.size() == 784) memset(saved_back.data(), 0, 260);  // the paths differ
+    return samples_of(wav);
+  };
+  std::vector<uint8_t> saved32, saved64;
+  auto sound32 = run_with(EXAMPLE_EFFECT_DLL, "gain_pan32", saved32);
+  auto sound64 = run_with(EXAMPLE_EFFECT64_DLL, "gain_pan64", saved64);
+  ASSERT_EQ(sound32.size(), input.size());
+  EXPECT_NE(sound32, input) << "the settings changed nothing: the comparison would prove nothing";
+  EXPECT_EQ(sound64, sound32);
+  ASSERT_EQ(saved64.size(), 784u);
+  EXPECT_EQ(saved64, saved32);
+}
+
 TEST_F(Audio, FailedRunLeavesAnOlderOutputAsItWas) {
   ASSERT_TRUE(write_bytes(out, {'o', 'l', 'd'}));
   PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--filter", CROSSMERE_AUF, "--track", "0=99"});

@@ -210,6 +210,24 @@ TEST_F(Params, ListsAndSetsTheEffectsParametersInTheRecord) {
   EXPECT_EQ(read_record(changed).values, (std::vector<float>{0.75f, 1.0f, 0.25f}));
 }
 
+// plughost, a 32-bit process, cannot load a 64-bit effect (the effect
+// host runs it in its helper): its values are set by index in the record
+// alone, and a name is refused, since only the effect knows its names.
+TEST_F(Params, ASixtyFourBitEffectsValuesAreSetByIndexInTheRecord) {
+  std::string rec = dir + "/effect64.rec", out = dir + "/out.rec";
+  ASSERT_TRUE(write_bytes(rec, record_bytes({host_path(EXAMPLE_EFFECT64_DLL), {0.5f}, 48000, 1600})));
+  PlughostRun r = run_plughost({"params", rec, "--set", "2=0.25", "--set", "0=0.75"});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_NE(r.out.find("a 64-bit effect, so no names or display texts"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3 values kept in the record"), std::string::npos) << r.out;
+  Record got = read_record(rec);
+  EXPECT_EQ(got.values, (std::vector<float>{0.75f, 0.0f, 0.25f}));
+  EXPECT_EQ(got.block, 1600);
+  expect_refusal(run_plughost({"params", rec, "--set", "Gain=0.5", "--out", out}), 1,
+                 "parameter Gain: a 64-bit effect's parameters are set by index here", {out});
+  expect_refusal(run_plughost({"params", rec, "--set", "128=0.5", "--out", out}), 1, "(0 to 127)", {out});
+}
+
 TEST_F(Params, MistakesGetOneLineAndWriteNothing) {
   std::string out = dir + "/out.rec";
   auto rec = [&](const std::string& name, const std::vector<uint8_t>& b) {

@@ -293,4 +293,57 @@ TEST_F(Output, ConfigShowsTheFilterWindowAndSavesOnClose) {
   EXPECT_EQ(memcmp(b.data(), defaults, 16), 0);
 }
 
+// tonebarrow's window driven as a user would: button 1 and the real file
+// dialog choose the 64-bit GainPan, which tonebarrow runs in its helper;
+// button 2 shows its editor, embedded in tonebarrow's editor window across
+// the processes; then both windows are closed and the record names it.
+TEST_F(Output, ConfigChoosesA64BitEffectAndShowsItsEditorFromTheHelper) {
+  std::string rec = dir + "/tonebarrow.rec", path = host_path(EXAMPLE_EFFECT64_DLL);
+  int stage = 0;
+  DWORD editor_child_pid = 0, plughost_pid = 0;
+  PlughostRun r = run_plughost({"config", "--filter", TONEBARROW_AUF, "--out", rec}, [&](const PROCESS_INFORMATION& pi) {
+    plughost_pid = pi.dwProcessId;
+    HWND w = nullptr;
+    for (int i = 0; i < 400 && stage < 5; ++i, Sleep(50)) {
+      if (!w) w = window_of(pi, "TestHostFilter");
+      if (!w) continue;
+      HWND dlg = window_of(pi, "#32770");
+      char title[64] = {};
+      if (dlg) GetWindowTextA(dlg, title, sizeof title);
+      if (stage == 0) {
+        PostMessageA(w, WM_COMMAND, MAKEWPARAM(MID_FILTER_BUTTON + 1, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(w, MID_FILTER_BUTTON + 1)));
+        stage = 1;
+      } else if (stage == 1 && dlg) {  // the open-file dialog
+        SetDlgItemTextA(dlg, 0x47c, path.c_str());  // the file name box (cmb13)
+        SetDlgItemTextA(dlg, 0x480, path.c_str());  // or its plain edit (edt1)
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+        stage = 2;
+      } else if (stage == 2 && !dlg) {
+        Sleep(500);  // the load through the helper
+        PostMessageA(w, WM_COMMAND, MAKEWPARAM(MID_FILTER_BUTTON + 2, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(w, MID_FILTER_BUTTON + 2)));
+        stage = 3;
+      } else if (stage == 3 && dlg && !strcmp(title, "VST Editor")) {
+        Sleep(300);  // a few idle ticks
+        if (HWND child = GetWindow(dlg, GW_CHILD)) GetWindowThreadProcessId(child, &editor_child_pid);
+        PostMessageA(dlg, WM_CLOSE, 0, 0);
+        stage = 4;
+      } else if (stage == 4 && !dlg) {
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        stage = 5;
+      }
+    }
+  });
+  EXPECT_EQ(stage, 5);
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_NE(editor_child_pid, 0u) << "no editor inside tonebarrow's window";
+  EXPECT_NE(editor_child_pid, plughost_pid) << "the editor should be the helper's window";
+  std::vector<uint8_t> b;
+  ASSERT_TRUE(read_bytes(rec, b));
+  ASSERT_EQ(b.size(), 784u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data())), path);
+  EXPECT_EQ(b[261], 3) << "GainPan's three values, asked of it in the helper";
+}
+
 }  // namespace

@@ -12,7 +12,7 @@ sys=KERNEL32.dll,USER32.dll,msvcrt.dll
 "$check" "$dir/tbfx_no_entry.dll" --exports PluginEntry --imports $sys
 n=0
 for f in "$dir"/tbfx_*.dll; do
-  extra=$(i686-w64-mingw32-objdump -p "$f" | awk '/DLL Name:/{print tolower($3)}' |
+  extra=$( (i686-w64-mingw32-objdump -p "$f" 2>/dev/null || x86_64-w64-mingw32-objdump -p "$f") | awk '/DLL Name:/{print tolower($3)}' |
           grep -vxE 'kernel32.dll|user32.dll|msvcrt.dll' || true)
   if [ -n "$extra" ]; then echo "$f imports $extra"; exit 1; fi
   n=$((n + 1))

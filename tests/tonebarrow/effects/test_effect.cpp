@@ -15,6 +15,7 @@
 // scratch ending at a no-access page, so a longer block faults at once.
 #include <windows.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 #include <xmmintrin.h>
 
@@ -83,6 +84,18 @@
 #endif
 #ifndef FX_DELAY  // each output one sample late, the last sample carried to the next call
 #define FX_DELAY 0
+#endif
+#ifndef FX_FAULT_PROCESS  // processReplacing faults: 1 access violation, 2 stack overflow, 3 abort, 4 ExitProcess, 5 hang
+#define FX_FAULT_PROCESS 0
+#endif
+#ifndef FX_AUTOMATE_IN_IDLE  // reports parameter 1 as 0.875 (audioMasterAutomate) in effEditIdle, as a moved control
+#define FX_AUTOMATE_IN_IDLE 0
+#endif
+#ifndef FX_HANG_IN_OPEN  // effOpen never returns
+#define FX_HANG_IN_OPEN 0
+#endif
+#ifndef FX_HANG_IN_EDIT_OPEN  // effEditOpen never returns
+#define FX_HANG_IN_EDIT_OPEN 0
 #endif
 #ifndef FX_UNIQUE_ID
 #define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
@@ -154,6 +167,7 @@ void scratch_make(GuardedScratch& s, int32_t floats) {
 }
 
 EffectLogAppendFn log_append;
+EffectLogRing* remote_log;  // when the test program is another process
 EffectProcessTapFn process_tap;
 HMODULE self;
 DWORD depth_slot = TLS_OUT_OF_INDEXES;
@@ -171,9 +185,26 @@ void leave() {
   TlsSetValue(depth_slot, reinterpret_cast<void*>(d - 1));
 }
 
+void append_remote(const EffectCall& c) {
+  LONG slot = InterlockedIncrement(reinterpret_cast<volatile LONG*>(&remote_log->count)) - 1;
+  if (slot < 0 || slot >= EFFECT_LOG_CAPACITY) return;
+  remote_log->calls[slot] = c;
+  InterlockedExchange(reinterpret_cast<volatile LONG*>(&remote_log->ready[slot]), 1);
+}
+
+void open_remote_log() {
+  char name[128];
+  DWORD n = GetEnvironmentVariableA(EFFECT_LOG_MAPPING_ENV, name, sizeof name);
+  if (n == 0 || n >= sizeof name) return;
+  HANDLE m = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
+  if (!m) return;
+  remote_log = static_cast<EffectLogRing*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, sizeof(EffectLogRing)));
+  CloseHandle(m);
+}
+
 void record(const AEffect* self, int kind, int depth, int opcode = 0, int index = 0, intptr_t value = 0,
             const void* ptr = nullptr, float opt = 0.0f, intptr_t answer = 0) {
-  if (!log_append) return;
+  if (!log_append && !remote_log) return;
   EffectCall c;
   memset(&c, 0, sizeof c);
   strncpy(c.effect, FX_NAME, sizeof c.effect - 1);
@@ -189,7 +220,8 @@ void record(const AEffect* self, int kind, int depth, int opcode = 0, int index 
   c.self = reinterpret_cast<uintptr_t>(self);
   c.mxcsr = _mm_getcsr();
   __asm__ __volatile__("fnstcw %0" : "=m"(c.x87cw));
-  log_append(&c);
+  if (log_append) log_append(&c);
+  else append_remote(c);
 }
 
 // Every call to the host goes through here and is recorded with its answer.
@@ -278,6 +310,7 @@ VstIntPtr edit_call(Instance* in, int opcode, void* ptr, int depth) {
       *static_cast<ERect**>(ptr) = &in->rect;
       return 1;
     case effEditOpen:
+      if (FX_HANG_IN_EDIT_OPEN) Sleep(INFINITE);
       if (in->child && IsWindow(in->child)) DestroyWindow(in->child);
       in->child = CreateWindowExA(0, editor_class(), "tbfx editor", WS_CHILD | WS_VISIBLE, 0, 0,
                                   FX_EDITOR_W > 0 ? FX_EDITOR_W : 50, FX_EDITOR_H > 0 ? FX_EDITOR_H : 50,
@@ -289,6 +322,10 @@ VstIntPtr edit_call(Instance* in, int opcode, void* ptr, int depth) {
       in->child = nullptr;
       return 1;
     case effEditIdle:
+      if (FX_AUTOMATE_IN_IDLE && FX_PARAMS > 1) {
+        in->params[1] = 0.875f;
+        ask_host(in->host, &in->fx, audioMasterAutomate, 1, 0, nullptr, 0.875f);
+      }
       if (FX_IDLE_IN_EDIT_IDLE && depth < kIdleDepthLimit) ask_host(in->host, &in->fx, audioMasterIdle);
       set_modes(kRoundDown);
       return 0;
@@ -305,6 +342,7 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
   if (opcode != effEditOpen) record(fx, call_dispatcher, d, opcode, index, value, ptr, opt);
   switch (opcode) {
     case effOpen:
+      if (FX_HANG_IN_OPEN) Sleep(INFINITE);
       fx->numInputs = FX_OPEN_INPUTS;
       fx->numOutputs = FX_OPEN_OUTPUTS;
       set_modes(kRoundToZero);
@@ -415,9 +453,34 @@ void run(Instance* in, float** inputs, float** outputs, VstInt32 frames) {
   if (process_tap) process_tap(FX_NAME, inputs, nin, outputs, nout, frames);
 }
 
+#if FX_FAULT_PROCESS == 2
+// Deep enough for any stack; the volatile array keeps each frame real.
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+int recurse(int n) {
+  volatile char pad[4096];
+  pad[0] = static_cast<char>(n);
+  return recurse(n + 1) + pad[0];
+}
+#endif
+
+void fault_now() {
+#if FX_FAULT_PROCESS == 1
+  *static_cast<volatile int*>(nullptr) = 1;
+#elif FX_FAULT_PROCESS == 2
+  recurse(0);
+#elif FX_FAULT_PROCESS == 3
+  abort();
+#elif FX_FAULT_PROCESS == 4
+  ExitProcess(7);
+#elif FX_FAULT_PROCESS == 5
+  Sleep(INFINITE);
+#endif
+}
+
 void __cdecl process_replacing(AEffect* fx, float** inputs, float** outputs, VstInt32 frames) {
   int d = enter();
   record(fx, call_process_replacing, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
+  if (FX_FAULT_PROCESS) fault_now();
   run(reinterpret_cast<Instance*>(fx), inputs, outputs, frames);
   set_modes(kRoundUp);
   leave();
@@ -490,6 +553,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE inst, DWORD reason, void* reserved) {
         reinterpret_cast<void*>(GetProcAddress(program, EFFECT_LOG_APPEND)));
     process_tap = reinterpret_cast<EffectProcessTapFn>(
         reinterpret_cast<void*>(GetProcAddress(program, EFFECT_PROCESS_TAP)));
+    if (!log_append) open_remote_log();
     record(nullptr, call_attach, 0);
   } else if (reason == DLL_PROCESS_DETACH && !reserved) {
     record(nullptr, call_detach, 0);

@@ -8,6 +8,15 @@ namespace {
 CRITICAL_SECTION lock;
 bool lock_ready = false;
 std::vector<EffectCall> calls;
+EffectLogRing* ring;  // records of effects in tonebarrow's helper processes
+int32_t ring_taken = 0;
+
+// Records of other processes join the log when it is read; each of them
+// was written before the call that made it returned across the processes.
+void take_remote() {
+  if (!ring) return;
+  while (ring_taken < EFFECT_LOG_CAPACITY && ring->ready[ring_taken]) calls.push_back(ring->calls[ring_taken++]);
+}
 
 struct Locked {
   Locked() {
@@ -69,12 +78,29 @@ void process_tap_reset() { process_tap = ProcessTap{}; }
 
 void effect_calls_clear() {
   Locked l;
+  take_remote();
   calls.clear();
+  if (ring) {  // start the ring again: nothing of the last test is still writing
+    for (int32_t i = 0; i < ring_taken; ++i) ring->ready[i] = 0;
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&ring->count), 0);
+    ring_taken = 0;
+  }
 }
 
 std::vector<EffectCall> effect_calls() {
   Locked l;
+  take_remote();
   return calls;
+}
+
+void remote_effect_log_start() {
+  if (ring) return;
+  char name[64];
+  snprintf(name, sizeof name, "Local\\tbfx_log_%lu", GetCurrentProcessId());
+  HANDLE m = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(EffectLogRing), name);
+  if (!m) return;
+  ring = static_cast<EffectLogRing*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, sizeof(EffectLogRing)));
+  if (ring) SetEnvironmentVariableA(EFFECT_LOG_MAPPING_ENV, name);  // the helpers inherit the environment
 }
 
 std::string float_text(float f) {

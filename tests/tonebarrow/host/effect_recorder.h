@@ -11,6 +11,9 @@
 #include "effect_log.h"
 
 void effect_calls_clear();
+// Lets 64-bit test effects in tonebarrow's helper processes (started after
+// this) report into the same log.
+void remote_effect_log_start();
 std::vector<EffectCall> effect_calls();  // a copy, in order
 
 // One call as text, zero arguments left out: "effOpen", "effSetSampleRate o=48000",

@@ -202,13 +202,20 @@ TEST_P(EditorSizeTest, WindowHoldsTheEffectsEditorAtItsSizeAndIdlesIt) {
   EXPECT_EQ(t.back(), "effEditClose");
   EXPECT_GE(count_of(t, "effEditIdle"), 3);
   EXPECT_EQ(count_of(t, "effEditIdle") + 3, static_cast<int>(t.size())) << "only idle between open and close";
+#ifdef TB_BRIDGED
+  for (const EffectCall& c : calls) EXPECT_EQ(c.thread, calls[0].thread);  // the helper's one thread
+#else
   for (const EffectCall& c : calls) EXPECT_EQ(c.thread, host_thread);
+#endif
   EXPECT_FALSE(IsWindow(seen->window));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EditorSizeTest, ::testing::ValuesIn(kEditorSizes),
                          [](const ::testing::TestParamInfo<EditorSizeCase>& i) { return std::string(i.param.effect); });
 
+// The test program calls tonebarrow's callback itself here, which only an
+// effect in this process can be handed.
+#ifndef TB_BRIDGED
 TEST_F(Tonebarrow, IdleFromTheEffectReachesTheEditorOnlyWhileItIsOpen) {
   ASSERT_TRUE(load_effect_project("stereo"));
   AEffect* fx = held_effect();
@@ -230,6 +237,7 @@ TEST_F(Tonebarrow, IdleFromTheEffectReachesTheEditorOnlyWhileItIsOpen) {
   EXPECT_EQ(ask(fx, audioMasterIdle), 0);
   EXPECT_TRUE(call_texts(true).empty());
 }
+#endif
 
 TEST_F(Tonebarrow, EnterAndEscapeDoNotCloseTheEditor) {
   ASSERT_TRUE(load_effect_project("stereo"));

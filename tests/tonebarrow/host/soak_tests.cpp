@@ -4,6 +4,9 @@
 // unload, every open is closed, and the process's handle count and private
 // memory stay flat from the first cycles to the last.
 #include "tonebarrow_fixture.h"
+#ifdef TB_BRIDGED
+#include "bridge_fixture.h"  // built again with the 64-bit effects: one helper process a loaded effect
+#endif
 
 #include <psapi.h>
 #include <stdio.h>
@@ -68,6 +71,9 @@ TEST_F(Tonebarrow, TwoHundredCyclesLeaveNothingBehind) {
     if (k % 3 == 0) ASSERT_FALSE(choose(effect_path(fx))) << k;
     else ASSERT_TRUE(load_effect_project(fx, 48000.0f, 1024, {0.1f, 0.2f, 0.3f})) << k;
     ASSERT_TRUE(effect_mapped(fx)) << k;
+#ifdef TB_BRIDGED
+    ASSERT_EQ(helper_processes(), 1) << k;
+#endif
     auto block = make_block(1024, 2, [k](int i, int c) { return (i * 31 + c * 7 + k) % 20000 - 10000; });
     ASSERT_TRUE(proc(block, 2, k % 2));
     ASSERT_TRUE(proc(block, 2, 1));
@@ -82,6 +88,9 @@ TEST_F(Tonebarrow, TwoHundredCyclesLeaveNothingBehind) {
     if (k % 7 == 6 || k == cycles - 1) {
       ASSERT_TRUE(filter_project_load(obj, project_record(RecordFields{})));
       ASSERT_FALSE(effect_mapped(fx)) << k;
+#ifdef TB_BRIDGED
+      ASSERT_EQ(helper_processes(), 0) << k;
+#endif
     }
     for (const EffectCall& c : effect_calls()) {
       if (c.kind == call_dispatcher && c.opcode == effOpen) ++opens;
@@ -94,6 +103,9 @@ TEST_F(Tonebarrow, TwoHundredCyclesLeaveNothingBehind) {
   }
   last = usage();
   for (const char* fx : kSoakEffects) EXPECT_FALSE(effect_mapped(fx)) << fx;
+#ifdef TB_BRIDGED
+  EXPECT_EQ(helper_processes(), 0);
+#endif
   EXPECT_EQ(opens, cycles);
   EXPECT_EQ(closes, cycles);
   EXPECT_EQ(attaches, cycles);

@@ -9,6 +9,20 @@ const char kLoadFailedText[] =
     "\x83\x47\x83\x74\x83\x46\x83\x4e\x83\x67\x82\xcc\x83\x8d\x81\x5b\x83\x68\x82\xc9\x8e\xb8\x94\x73"
     "\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n";
 
+#ifdef TB_BRIDGED
+// The same tests with the 64-bit builds, which tonebarrow runs in its
+// helper process: mapped there means attached and not detached since.
+std::string effect_path(const std::string& name) {
+  return host_path(std::string(TB_EFFECT64_DIR) + "/tbfx_" + name + ".dll");
+}
+
+bool effect_mapped(const std::string& name) {
+  bool mapped = false;
+  for (const EffectCall& c : effect_calls())
+    if (name == c.effect && (c.kind == call_attach || c.kind == call_detach)) mapped = c.kind == call_attach;
+  return mapped;
+}
+#else
 std::string effect_path(const std::string& name) {
   return host_path(std::string(TB_EFFECT_DIR) + "/tbfx_" + name + ".dll");
 }
@@ -16,6 +30,7 @@ std::string effect_path(const std::string& name) {
 bool effect_mapped(const std::string& name) {
   return GetModuleHandleA(("tbfx_" + name + ".dll").c_str()) != nullptr;
 }
+#endif
 
 std::vector<uint8_t> project_record(const RecordFields& f) {
   std::vector<uint8_t> r(784, 0);
@@ -69,6 +84,7 @@ std::shared_ptr<MessageSeen> expect_message_box() {
 
 void Tonebarrow::SetUp() {
   host_thread = GetCurrentThreadId();
+  remote_effect_log_start();
   effect_calls_clear();
   process_tap_reset();
   host_script = HostScript{};
@@ -122,14 +138,14 @@ BOOL Tonebarrow::proc(std::vector<int16_t>& block, int ch, int frame) {
 
 audioMasterCallback Tonebarrow::host_callback() const {
   for (const EffectCall& c : effect_calls())
-    if (c.kind == call_entry) callback_seen = reinterpret_cast<audioMasterCallback>(c.ptr);
+    if (c.kind == call_entry) callback_seen = reinterpret_cast<audioMasterCallback>(static_cast<uintptr_t>(c.ptr));
   return callback_seen;
 }
 
 AEffect* Tonebarrow::held_effect() const {
   uintptr_t fx = 0;
   for (const EffectCall& c : effect_calls())
-    if (c.kind == call_dispatcher && c.opcode == effOpen) fx = c.self;
+    if (c.kind == call_dispatcher && c.opcode == effOpen) fx = static_cast<uintptr_t>(c.self);
   return reinterpret_cast<AEffect*>(fx);
 }
 

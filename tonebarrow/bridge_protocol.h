@@ -1,0 +1,133 @@
+// What tonebarrow (32-bit, in the editor) and its 64-bit helper process
+// share: the layout of the control section and of the audio section, and the
+// checks each side makes of what the other wrote. Portable core: no pointers
+// in the shared records (their layout is the same for both architectures),
+// no Windows types.
+//
+// One request, one answer: tonebarrow fills the request fields, then bumps
+// request_seq; the helper serves it, fills the answer fields, then sets
+// answer_seq to the same number. Between the two the request fields belong
+// to the helper, otherwise to tonebarrow. The host values at the top are
+// written by tonebarrow only and read by the helper's host callback at any
+// time, from any of the effect's threads.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#define BRIDGE_MAGIC 0x31424254u  // "TBB1"
+#define BRIDGE_CONTROL_SIZE 4096
+#define BRIDGE_PATH_SIZE 1024
+#define BRIDGE_MAX_CHANNELS 64     // per side, as tonebarrow's own buffers
+#define BRIDGE_MAX_FRAMES (1 << 20)
+// The largest audio section tonebarrow maps: 256 MB. A shape above it is
+// refused (the block passes unchanged) rather than mapped.
+#define BRIDGE_MAX_AUDIO_BYTES (256u << 20)
+#define BRIDGE_PARAM_CACHE 128
+
+enum BridgeOp {
+  BRIDGE_OP_LOAD = 1,       // path: LoadLibrary, entry, answer the effect's description
+  BRIDGE_OP_DISPATCH,       // opcode, index, value, opt (and the few ptr forms below)
+  BRIDGE_OP_SET_PARAMETER,  // index, opt
+  BRIDGE_OP_GET_PARAMETER,  // index; answer fresult
+  BRIDGE_OP_PROCESS,        // frames, num_in, num_out over the mapped audio section
+  BRIDGE_OP_MAP_AUDIO,      // audio_handle (already the helper's), frames, channels
+  BRIDGE_OP_QUIT,           // free the effect's DLL and end
+  BRIDGE_OP_COUNT
+};
+
+enum BridgeStatus {
+  BRIDGE_OK = 1,
+  BRIDGE_NO_LIBRARY,   // LoadLibrary failed in the helper
+  BRIDGE_NO_ENTRY,     // neither entry export
+  BRIDGE_NULL_EFFECT,  // the entry gave no effect
+  BRIDGE_REFUSED,      // the request did not pass the helper's checks
+  BRIDGE_STATUS_END
+};
+
+// Dispatcher calls whose ptr is not null: only these forms cross; any other
+// opcode with a pointer is answered 0 on tonebarrow's side.
+//  - effEditOpen: value carries the parent window's handle, the helper hands
+//    it to the effect as ptr.
+//  - effEditGetRect: the helper answers the rectangle in rect[] (rect_set 1).
+
+// What tonebarrow needs of the effect, as the helper read it after the call.
+struct BridgeEffectInfo {
+  int32_t num_programs;
+  int32_t num_params;
+  int32_t num_inputs;
+  int32_t num_outputs;
+  int32_t flags;
+  int32_t initial_delay;
+  int32_t unique_id;
+  int32_t version;
+  float io_ratio;
+  int32_t has_replacing;  // processReplacing is not null
+};
+
+// What the helper's own fault handlers leave before the process ends.
+enum BridgeFault {
+  BRIDGE_FAULT_NONE = 0,
+  BRIDGE_FAULT_EXCEPTION = 1,  // code: the exception code
+  BRIDGE_FAULT_ABORT = 2,
+};
+
+struct BridgeControl {
+  uint32_t magic;
+  uint32_t size;  // BRIDGE_CONTROL_SIZE
+  // Host values, tonebarrow's (current before every request).
+  volatile uint32_t reported_sample_rate;
+  volatile int32_t reported_block_size;
+  volatile int32_t editor_open;
+  int32_t reserved0;
+  // Signalling: sequence numbers and who sleeps on an event (bridge_signal.h).
+  volatile int32_t request_seq;
+  volatile int32_t answer_seq;
+  volatile int32_t helper_waiting;
+  volatile int32_t host_waiting;
+  // Request.
+  int32_t op;
+  int32_t opcode;
+  int32_t index;
+  int32_t frames;
+  int64_t value;
+  float opt;
+  int32_t num_in;
+  int32_t num_out;
+  int32_t audio_frames;    // MAP_AUDIO: frames per channel of the new section
+  int32_t audio_channels;  // MAP_AUDIO: channels of the new section
+  int32_t reserved1;
+  uint64_t audio_handle;   // MAP_AUDIO: the section, as a handle of the helper
+  // Answer.
+  int32_t status;
+  float fresult;
+  int64_t result;
+  BridgeEffectInfo info;
+  int16_t rect[4];  // effEditGetRect: top, left, bottom, right
+  int32_t rect_set;
+  volatile int32_t fault;       // BridgeFault, written by the helper as it dies
+  volatile uint32_t fault_code;
+  char path[BRIDGE_PATH_SIZE];  // LOAD: zero-terminated
+  // The effect's last known parameter values, answered once the helper has
+  // failed: tonebarrow writes what it sets and reads, the helper's host
+  // callback what the effect reports with audioMasterAutomate (a user
+  // moving a control in its editor), from any thread.
+  volatile float params[BRIDGE_PARAM_CACHE];
+};
+static_assert(sizeof(BridgeControl) <= BRIDGE_CONTROL_SIZE, "control section");
+static_assert(offsetof(BridgeControl, value) == 56, "same layout on both sides");
+static_assert(offsetof(BridgeControl, audio_handle) == 88, "same layout on both sides");
+static_assert(offsetof(BridgeControl, result) == 104, "same layout on both sides");
+static_assert(offsetof(BridgeControl, path) == 172, "same layout on both sides");
+
+// Bytes of an audio section of channels arrays of frames floats, channel c at
+// c * frames floats; 0 when the shape is out of bounds.
+uint64_t bridge_audio_bytes(int32_t frames, int32_t channels);
+
+// The helper's check of a request against the section it mapped
+// (mapped_frames x mapped_channels, 0 x 0 when none): false refuses it.
+bool bridge_request_valid(const BridgeControl& c, int32_t mapped_frames, int32_t mapped_channels);
+
+// tonebarrow's check of an answer to the request it numbered seq with op:
+// the helper answered that request, with a status that op may give. The
+// description's counts are checked where they are used.
+bool bridge_answer_valid(const BridgeControl& c, int32_t seq, int32_t op);
