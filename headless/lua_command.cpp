@@ -13,11 +13,13 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "aligned_call.h"
 #include "code_pages.h"
 #include "commands.h"
 #include "host_files.h"
 #include "image_file.h"
 #include "plugin_dll.h"
+#include "plugin_messages.h"
 
 namespace {
 
@@ -150,7 +152,14 @@ int run_lua(const CommandLine& cl) {
   lua_setglobal(L, "h");
   std::string chunk = chunk_name(cl.script);
   int r = luaL_loadbuffer(L, reinterpret_cast<const char*>(script.data()), script.size(), chunk.c_str());
-  if (r == 0) r = lua_pcall(L, 0, 0, 0);
+  // The script is run as a plug-in call: modules and the DLLs it loads are
+  // plug-ins' code, so a message box of theirs reaches plughost's handler
+  // (plugin_messages.h) and a fault is named after the script.
+  if (r == 0) r = static_cast<int>(plugin_call_as("the Lua script", lua_pcall, L, 0, 0, 0));
+  if (plugin_spoke()) {
+    lua_close(L);
+    return fail(plugin_message_line() + (cl.out.empty() ? "" : "; " + cl.out + " not written"));
+  }
   if (r != 0) {
     std::string m = ansi_to_utf8(one_line(lua_tostring(L, -1)));
     lua_close(L);
