@@ -60,7 +60,11 @@ const char USAGE_LUA[] =
     "  Runs SCRIPT with Lua 5.1. The script sees the picture as the globals data\n"
     "  (32-bit blue, green, red, alpha, top row first), w and h, and can\n"
     "  require(\"Kinmatch_Module\") from next to plughost.exe or from DIR. The\n"
-    "  buffer is written to OUT.png after the script.\n";
+    "  buffer is written to OUT.png after the script. What the script prints\n"
+    "  (print, io.write, io.stdout:write, io.stderr:write) is taken as text in\n"
+    "  the ANSI code page and printed as plughost's own. A message box that a\n"
+    "  module or a DLL the script loads shows ends the run with exit 1, and\n"
+    "  OUT.png is not written.\n";
 
 const char USAGE_INFO[] =
     "plughost info FILE.auf|FILE.auo\n"

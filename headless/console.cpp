@@ -76,6 +76,14 @@ void print_err(const char* format, ...) {
 
 void write_out(const std::string& text) { write_text(stdout, text); }
 
+std::string format_text(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string s = formatted(format, args);
+  va_end(args);
+  return s;
+}
+
 int fail(const std::string& line) {
   print_err("plughost: %s\n", line.c_str());
   return 1;

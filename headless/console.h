@@ -22,6 +22,8 @@ void print_out(const char* format, ...) __attribute__((format(gnu_printf, 1, 2))
 void print_err(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 // The bytes of text as they are, on stdout (no format).
 void write_out(const std::string& text);
+// The same formatting into a string, for a text printed later as a whole.
+std::string format_text(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // "plughost: " + line on stderr; answers 1, the exit status of a failure.
 int fail(const std::string& line);

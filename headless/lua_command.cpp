@@ -4,7 +4,8 @@
 // found next to plughost.exe (Lua's own default) or in --lua-path. The
 // buffer belongs to this function and outlives the state. Lua opens its
 // modules and files by ANSI names, and its texts (the script's strings, its
-// messages) are taken as ANSI too: print goes through console.h.
+// messages) are taken as ANSI too: print and every write to the standard
+// output or error go through console.h.
 #include <string.h>
 
 extern "C" {
@@ -13,11 +14,13 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "aligned_call.h"
 #include "code_pages.h"
 #include "commands.h"
 #include "host_files.h"
 #include "image_file.h"
 #include "plugin_dll.h"
+#include "plugin_messages.h"
 
 namespace {
 
@@ -68,30 +71,79 @@ int lua_print(lua_State* L) {
   return 0;
 }
 
-// io.write to the standard output goes through console.h as print does;
-// to a file the script chose (io.output) it stays Lua's own, upvalue 1.
-int lua_io_write(lua_State* L) {
-  int n = lua_gettop(L);
-  lua_getglobal(L, "io");
-  lua_getfield(L, -1, "output");
-  lua_call(L, 0, 1);
-  lua_getfield(L, -2, "stdout");
-  bool to_stdout = lua_rawequal(L, -1, -2) != 0;
-  lua_pop(L, 1);  // leaves io and the output file above the arguments
-  if (!to_stdout) {
-    lua_pushvalue(L, lua_upvalueindex(1));
-    for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
-    lua_call(L, n, LUA_MULTRET);
-    return lua_gettop(L) - n - 2;
-  }
+// Writes to the standard output and error go through console.h as print
+// does: io.write while the default output is the standard output, and the
+// files' own write method (io.stdout:write, io.stderr:write; the method is
+// shared by every file) when its file is one of the two. Writes to a file
+// the script opened stay Lua's own. Upvalues of both functions: 1 Lua's own
+// file write, 2 the standard output's file object, 3 the standard error's,
+// as Lua made them (a script may reassign io.stdout).
+void write_to_console(lua_State* L, int first, bool to_stderr) {
   std::string text;
-  for (int i = 1; i <= n; ++i) {
+  for (int i = first; i <= lua_gettop(L); ++i) {
     size_t len = 0;
     const char* s = luaL_checklstring(L, i, &len);  // numbers as Lua writes them
     text.append(s, len);
   }
-  write_out(ansi_to_utf8(text));
-  return 1;  // the file, as Lua's own io.write answers
+  if (to_stderr) print_err("%s", ansi_to_utf8(text).c_str());
+  else write_out(ansi_to_utf8(text));
+}
+
+// Which console stream the file at index is: 1 output, 2 error, 0 neither.
+int console_stream(lua_State* L, int index) {
+  if (lua_rawequal(L, index, lua_upvalueindex(2))) return 1;
+  if (lua_rawequal(L, index, lua_upvalueindex(3))) return 2;
+  return 0;
+}
+
+// f:write(...): Lua's own for other files; true, as Lua 5.1 answers.
+int lua_file_write(lua_State* L) {
+  const int stream = console_stream(L, 1);
+  if (stream == 0) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+  }
+  write_to_console(L, 2, stream == 2);
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+// io.write(...), which is io.output():write(...).
+int lua_io_write(lua_State* L) {
+  const int n = lua_gettop(L);
+  lua_getglobal(L, "io");
+  lua_getfield(L, -1, "output");
+  lua_call(L, 0, 1);
+  const int stream = console_stream(L, -1);
+  if (stream == 0) {
+    lua_getfield(L, -1, "write");
+    lua_insert(L, 1);  // the method, then the file, then the arguments
+    lua_insert(L, 2);
+    lua_pop(L, 1);     // io
+    lua_call(L, n + 1, LUA_MULTRET);
+    return lua_gettop(L);
+  }
+  lua_pop(L, 2);
+  write_to_console(L, 1, stream == 2);
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+// io.write and the files' write method replaced, with the upvalues above.
+void route_writes(lua_State* L) {
+  luaL_getmetatable(L, LUA_FILEHANDLE);  // its __index is itself: the methods
+  lua_getglobal(L, "io");
+  lua_getfield(L, -2, "write");
+  lua_getfield(L, -2, "stdout");
+  lua_getfield(L, -3, "stderr");  // metatable, io, write, stdout, stderr
+  for (int i = 0; i < 3; ++i) lua_pushvalue(L, -3);
+  lua_pushcclosure(L, lua_file_write, 3);
+  lua_setfield(L, -6, "write");
+  lua_pushcclosure(L, lua_io_write, 3);
+  lua_setfield(L, -2, "write");
+  lua_pop(L, 2);
 }
 
 // os.exit would end plughost with the script's own status (a 2 that
@@ -133,11 +185,7 @@ int run_lua(const CommandLine& cl) {
   luaL_openlibs(L);
   if (!cl.lua_path.empty()) add_search_folder(L, lua_dir);
   lua_register(L, "print", lua_print);
-  lua_getglobal(L, "io");
-  lua_getfield(L, -1, "write");
-  lua_pushcclosure(L, lua_io_write, 1);
-  lua_setfield(L, -2, "write");
-  lua_pop(L, 1);
+  route_writes(L);
   lua_getglobal(L, "os");
   lua_pushcfunction(L, lua_no_exit);
   lua_setfield(L, -2, "exit");
@@ -150,7 +198,14 @@ int run_lua(const CommandLine& cl) {
   lua_setglobal(L, "h");
   std::string chunk = chunk_name(cl.script);
   int r = luaL_loadbuffer(L, reinterpret_cast<const char*>(script.data()), script.size(), chunk.c_str());
-  if (r == 0) r = lua_pcall(L, 0, 0, 0);
+  // The script is run as a plug-in call: modules and the DLLs it loads are
+  // plug-ins' code, so a message box of theirs reaches plughost's handler
+  // (plugin_messages.h) and a fault is named after the script.
+  if (r == 0) r = static_cast<int>(plugin_call_as("the Lua script", lua_pcall, L, 0, 0, 0));
+  if (plugin_spoke()) {
+    lua_close(L);
+    return fail(plugin_message_line() + (cl.out.empty() ? "" : "; " + cl.out + " not written"));
+  }
   if (r != 0) {
     std::string m = ansi_to_utf8(one_line(lua_tostring(L, -1)));
     lua_close(L);

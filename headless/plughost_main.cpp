@@ -5,6 +5,7 @@
 // commands.h for the exit status.
 #include "code_pages.h"
 #include "commands.h"
+#include "plugin_loading.h"
 #include "plugin_messages.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -25,6 +26,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   take_plugin_messages();  // a plug-in's message box: one line, answered, exit 1
+  remove_stale_private_copies();  // what a run that faulted left under the temporary folder
   switch (cl.command) {
     case CMD_INFO: return run_info(cl);
     case CMD_AUDIO: return run_audio(cl);

@@ -1,6 +1,7 @@
 #include "plugin_loading.h"
 
 #include <windows.h>
+#include <string.h>
 
 #include "../sdk/host_filter.h"
 #include "../sdk/host_output.h"
@@ -79,6 +80,8 @@ bool serves_one_object(const PluginDll& dll) {
 
 namespace {
 
+const char copies_prefix[] = "plughost-copies-";
+
 // A folder of this run's own: CreateDirectory fails for one that exists,
 // so a name another run (or anything else) holds is never used.
 bool make_copy_folder(PrivateCopies& copies, std::string& error) {
@@ -90,7 +93,7 @@ bool make_copy_folder(PrivateCopies& copies, std::string& error) {
     return false;
   }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string f = std::string(temp) + "plughost-" + std::to_string(GetCurrentProcessId()) + "-" +
+    std::string f = std::string(temp) + copies_prefix + std::to_string(GetCurrentProcessId()) + "-" +
                     std::to_string(GetTickCount() + attempt);
     if (CreateDirectoryA(f.c_str(), nullptr)) {
       copies.folder = f;
@@ -130,4 +133,62 @@ void remove_private_copies(PrivateCopies& copies) {
   for (const std::string& f : copies.files) DeleteFileA(f.c_str());
   if (!copies.folder.empty()) RemoveDirectoryA(copies.folder.c_str());
   copies = PrivateCopies{};
+}
+
+namespace {
+
+// The process id in a copy folder's name, "plughost-copies-PID-N"; 0 for
+// any other name.
+DWORD pid_of_copy_folder(const char* name) {
+  const size_t n = sizeof copies_prefix - 1;
+  if (strncmp(name, copies_prefix, n) != 0) return 0;
+  const char* p = name + n;
+  DWORD pid = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) pid = pid * 10 + static_cast<DWORD>(*p - '0');
+  if (*p++ != '-' || !*p) return 0;
+  for (; *p; ++p)
+    if (*p < '0' || *p > '9') return 0;
+  return pid;
+}
+
+// Only a process known to be gone: no process has the id, or the one that
+// has it has ended. One we may not open (another user's) counts as alive.
+bool process_gone(DWORD pid) {
+  if (pid == GetCurrentProcessId()) return false;
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!h) return GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return ended;
+}
+
+void remove_folder_of_files(const std::string& folder) {
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &d);
+  if (h != INVALID_HANDLE_VALUE) {
+    do
+      if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + d.cFileName).c_str());
+    while (FindNextFileA(h, &d));
+    FindClose(h);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
+
+void remove_stale_private_copies() {
+  char temp[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof temp, temp);
+  if (n == 0 || n > MAX_PATH) return;
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA((std::string(temp) + copies_prefix + "*").c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> stale;
+  do {
+    const DWORD pid = pid_of_copy_folder(d.cFileName);
+    if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && pid && process_gone(pid))
+      stale.push_back(std::string(temp) + d.cFileName);
+  } while (FindNextFileA(h, &d));
+  FindClose(h);
+  for (const std::string& f : stale) remove_folder_of_files(f);
 }

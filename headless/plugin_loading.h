@@ -23,10 +23,18 @@ bool serves_one_object(const PluginDll& dll);
 // copied into a folder that this call makes new under the system's
 // temporary folder (never one that existed) and loaded from there.
 // remove_private_copies deletes the files and the folder once every
-// copy's module has been freed.
+// copy's module has been freed. The folder's name holds the process id
+// ("plughost-copies-PID-N").
 struct PrivateCopies {
   std::string folder;
   std::vector<std::string> files;
 };
 bool load_private_copy(PrivateCopies& copies, PluginDll& dll, const std::string& path, std::string& error);
 void remove_private_copies(PrivateCopies& copies);
+
+// A plug-in fault ends the process at once, with the copies still loaded,
+// and a loaded DLL cannot be deleted: its folder stays behind. Every run
+// of plughost starts by removing the copy folders of runs that are gone
+// (no process has their id any more, or it has ended), never those of a
+// run still going.
+void remove_stale_private_copies();

@@ -211,14 +211,16 @@ std::vector<uint8_t> effect_record(const std::string& dll) {
   return r;
 }
 
-int count_copy_folders() {
+// The private copies' folders under the temporary folder that a run of
+// plughost with process id pid made (their names hold "-PID-").
+int copy_folders_of(DWORD pid) {
   char temp[MAX_PATH + 1];
   GetTempPathA(sizeof temp, temp);
   WIN32_FIND_DATAA d;
   HANDLE h = FindFirstFileA((std::string(temp) + "plughost-*").c_str(), &d);
   if (h == INVALID_HANDLE_VALUE) return 0;
   int n = 0;
-  do ++n;
+  do n += (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && strstr(d.cFileName, ("-" + std::to_string(pid) + "-").c_str());
   while (FindNextFileA(h, &d));
   FindClose(h);
   return n;
@@ -235,10 +237,11 @@ TEST_F(Audio, TwoEffectHostObjectsEachRunTheirOwnEffect) {
   std::string modes = dir + "/modes.rec", scratch = dir + "/scratch.rec";
   ASSERT_TRUE(write_bytes(modes, effect_record(MODES_EFFECT_DLL)));
   ASSERT_TRUE(write_bytes(scratch, effect_record(SCRATCH_EFFECT_DLL)));
-  const int folders = count_copy_folders();
+  DWORD pid = 0;
   PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--quiet", "--fps", "29.97", "--filter",
                                 TONEBARROW_AUF, "--project-in", modes, "--filter", TONEBARROW_AUF, "--project-in",
-                                scratch});
+                                scratch},
+                               [&](const PROCESS_INFORMATION& pi) { pid = pi.dwProcessId; });
   ASSERT_EQ(r.code, 0u) << r.err;
   std::vector<int16_t> got = samples_of(out);
   ASSERT_EQ(got.size(), input.size());
@@ -247,7 +250,21 @@ TEST_F(Audio, TwoEffectHostObjectsEachRunTheirOwnEffect) {
     ASSERT_EQ(got[2 * i], l) << i;
     ASSERT_EQ(got[2 * i + 1], rr) << i;
   }
-  EXPECT_EQ(count_copy_folders(), folders) << "the private copy's folder was left behind";
+  EXPECT_EQ(copy_folders_of(pid), 0) << "the private copy's folder was left behind";
+}
+
+// A fault ends the run at once, its private copy still loaded (and so not
+// deletable then): the next run of plughost, whatever its command, removes
+// the copy's folder once the run that made it is gone.
+TEST_F(Audio, APrivateCopyLeftByAFaultIsRemovedByTheNextRun) {
+  DWORD pid = 0;
+  PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--fps", "29.97", "--filter", PROBE_AUF, "--filter",
+                                PROBE_AUF, "--filter", PROBE_OVERRUN_AUF},
+                               [&](const PROCESS_INFORMATION& pi) { pid = pi.dwProcessId; });
+  ASSERT_EQ(r.code, 3u) << r.err;
+  r = run_plughost({"info", CROSSMERE_AUF});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_EQ(copy_folders_of(pid), 0) << "the copy's folder of the run that faulted is still there";
 }
 
 // The 64-bit GainPan, which tonebarrow runs in its helper process, with

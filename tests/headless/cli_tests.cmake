@@ -17,10 +17,11 @@ target_compile_definitions(plughost_cli_tests PRIVATE
   PROBE_STALE_FRAME_AUO="$<TARGET_FILE:probe_stale_frame>" PROBE_OVERRUN_AUF="$<TARGET_FILE:probe_overrun>" PROBE_CLOBBERS_AUF="$<TARGET_FILE:probe_clobbers>"
   CROSSMERE_AUF="$<TARGET_FILE:crossmere>" FRAME_LOG_AUO="$<TARGET_FILE:frame_log_output>"
   BAD_SERVICE_AUF="$<TARGET_FILE:bad_service_filter>" PROBE_MODAL_AUF="$<TARGET_FILE:probe_modal>"
+  PROBE_LOAD_BOX_AUF="$<TARGET_FILE:probe_load_box>"
   KINMATCH_DIR="$<TARGET_FILE_DIR:Kinmatch_Module>"
   SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/scratch" RELEASE_VERSION="${RELEASE_VERSION}"
   README_MD="${CMAKE_SOURCE_DIR}/README.md")
-add_dependencies(plughost_cli_tests plughost probe_filter probe_modal probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output bad_service_filter Kinmatch_Module)
+add_dependencies(plughost_cli_tests plughost probe_filter probe_modal probe_load_box probe_output probe_overrun probe_clobbers probe_stale_frame crossmere frame_log_output bad_service_filter Kinmatch_Module)
 
 # The real output plug-in's dialog, and the effect host with the bundled
 # example effect and two of its test effects.

@@ -111,8 +111,14 @@ TEST_F(Config, PressAndChooseMakeTheEffectRecordWithNoWindow) {
   EXPECT_EQ(got.values, gain_pan_defaults);
 }
 
+// The accented choice has no exact form in code page 932: bent, it would
+// be the effect beside it, resume.dll, and a record would be written.
 TEST_F(Config, PressMistakesGetOneLine) {
   std::string rec = dir + "/effect.rec", missing = dir + "/moved/fx.dll";
+  std::vector<uint8_t> effect;
+  ASSERT_TRUE(read_bytes(EXAMPLE_EFFECT_DLL, effect));
+  ASSERT_TRUE(write_bytes(dir + "/resume.dll", effect));
+  ASSERT_TRUE(write_bytes(dir + u8"/résumé.dll", effect));
   const struct {
     std::vector<std::string> args;
     std::string says;
@@ -122,6 +128,8 @@ TEST_F(Config, PressMistakesGetOneLine) {
       {{"--press", "1"}, "--press 1 asks for a file: give --choose PATH after it"},
       {{"--press", "2", "--choose", EXAMPLE_EFFECT_DLL}, std::string("--choose ") + EXAMPLE_EFFECT_DLL + ": no file dialog"},
       {{"--press", "1", "--choose", missing}, u8"\"ロード失敗\" during func_WndProc: "},
+      {{"--press", "1", "--choose", dir + u8"/résumé.dll"},
+       u8"--choose " + dir + u8"/résumé.dll: cannot be handed to a plug-in: the name has no exact form"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
@@ -149,7 +157,9 @@ TEST_F(Config, ProjectInStartsTheFilterFromARecord) {
 
 // The output plug-in's dialog filled in and OKed by plughost: stillwick's
 // pattern box and opacity box, then OK. A pattern it refuses is its own
-// box's one line; a control it lacks, or no dialog at all, is plughost's.
+// box's one line; a control it lacks, no dialog at all, or a text with no
+// exact form in code page 932 (bent, "_é%03d" would pass as "_e%03d") is
+// plughost's.
 TEST_F(Config, DialogTextAndCheckFillTheOutputPlugInsDialog) {
   std::string rec = dir + "/stillwick.rec";
   PlughostRun r = run_plughost({"config", "--plugin", STILLWICK_AUO, "--dialog-text", "100=_%03d", "--dialog-check",
@@ -167,6 +177,8 @@ TEST_F(Config, DialogTextAndCheckFillTheOutputPlugInsDialog) {
       {{"--plugin", STILLWICK_AUO, "--dialog-text", "100=%s"},
        u8"message box \"Stillwickの設定\" during func_config: この連番の書式では出力できません。 / "},
       {{"--plugin", STILLWICK_AUO, "--dialog-check", "555=1"}, "--dialog-check 555: the dialog has no such control"},
+      {{"--plugin", STILLWICK_AUO, "--dialog-text", u8"100=_é%03d"},
+       "--dialog-text 100: the text has no exact form in the system's code page"},
       {{"--plugin", PROBE_AUO, "--dialog-check", "101=1"}, "it showed no dialog"},
   };
   for (const auto& c : cases) {

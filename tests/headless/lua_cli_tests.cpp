@@ -74,18 +74,23 @@ TEST_F(Lua, WithoutOutTheScriptJustRuns) {
 }
 
 // A script's strings are the editor's, code page 932 (here "色" in
-// Shift-JIS); print and io.write put them on a pipe as UTF-8, and io.write
-// to a file of the script's own writes its bytes as they are.
+// Shift-JIS); print, io.write and the standard files' own write put them
+// on a pipe as UTF-8 (answering true, as Lua 5.1's writes do), and a file
+// of the script's own gets its bytes as they are.
 TEST_F(Lua, PrintAndWriteGiveShiftJisTextAsUtf8) {
   std::string own = dir + "/own.txt";
   std::string s = script("colour.lua", "print('\x90\x46', 1)\n"
-                                       "assert(io.write('\x90\x46', 2, '\\n') == io.stdout)\n"
+                                       "assert(io.write('\x90\x46', 2, '\\n') == true)\n"
+                                       "assert(io.stdout:write('\x90\x46', 3, '\\n') == true)\n"
+                                       "io.stderr:write('\x90\x46', 4, '\\n')\n"
                                        "io.output('" + own + "')\n"
                                        "io.write('\x90\x46')\n"
+                                       "io.stdout:write('\x90\x46', 5, '\\n')\n"
                                        "io.close()\n");
   PlughostRun r = run_plughost({"lua", s, "--image", in});
   ASSERT_EQ(r.code, 0u) << r.err;
-  EXPECT_EQ(r.out, "色\t1\r\n色2\r\n");
+  EXPECT_EQ(r.out, "色\t1\r\n色2\r\n色3\r\n色5\r\n");
+  EXPECT_EQ(r.err, "色4\r\n");
   std::vector<uint8_t> b;
   ASSERT_TRUE(read_bytes(own, b));
   EXPECT_EQ(b, (std::vector<uint8_t>{0x90, 0x46}));

@@ -1,9 +1,10 @@
-// A plug-in's message box during plughost audio and output: one readable
-// line (UTF-8) with its caption and text, the box answered with its
-// default button, exit 1, and no output.
+// A plug-in's message box during plughost audio, output, info and lua: one
+// readable line (UTF-8) with its caption and text, the box answered with
+// its default button, exit 1, and no output.
 #include <string.h>
 
 #include "cli_expect.h"
+#include "image_file.h"
 #include "plugin_dll.h"
 #include "wav_bytes.h"
 
@@ -58,6 +59,35 @@ TEST_F(Message, AnOutputPlugInsQuestionIsAnsweredWithItsDefaultButton) {
   EXPECT_NE(got.find("frame 0 "), std::string::npos) << got;
   EXPECT_NE(got.find("asked 7\n"), std::string::npos) << got;  // IDNO
   EXPECT_EQ(got.find("frame 1 "), std::string::npos) << got;
+}
+
+// A DLL that greets the user from DllMain, loaded by info and by a Lua
+// script (package.loadlib runs the same DllMain): nothing is printed and
+// no picture written.
+TEST_F(Message, ABoxDuringInfoOrLuaIsOneLineAndExit1) {
+  std::string png = dir + "/in.png", out = dir + "/out.png", lua = dir + "/loads.lua";
+  Image pixel;
+  pixel.w = pixel.h = 1;
+  pixel.bgra = {1, 2, 3, 255};
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(image_encode_png(pixel, bytes));
+  ASSERT_TRUE(write_bytes(png, bytes));
+  const std::string load = "assert(package.loadlib([[" + host_path(PROBE_LOAD_BOX_AUF) + "]], 'GetFilterTable'))\n";
+  ASSERT_TRUE(write_bytes(lua, std::vector<uint8_t>(load.begin(), load.end())));
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"info", PROBE_LOAD_BOX_AUF}, "message box \"probe load box\" during DllMain (loading): loaded (answered OK); nothing printed"},
+      {{"lua", lua, "--image", png, "--out", out},
+       "message box \"probe load box\" during the Lua script: loaded (answered OK); " + out + " not written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    PlughostRun r = run_plughost(c.args);
+    expect_refusal(r, 1, c.says, {out});
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 }  // namespace
