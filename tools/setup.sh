@@ -23,9 +23,14 @@ need_i386=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
 want=$(missing "${native_pkgs[@]}" "${cross_pkgs[@]}")
 
+# Lua 5.1's source for the Windows build of lua51.dll comes from Debian,
+# through the mirror this machine's apt already uses (deb-src.sh reads it):
+# an entry of ours only when the machine has none, rewritten when it no
+# longer matches the machine's own.
 src_list=/etc/apt/sources.list.d/bookworm-src.sources
+src_entry=$(bash "$here/tools/deb-src.sh" --suite bookworm --skip "$src_list") || exit 1
 need_src=0
-[ -f "$src_list" ] || need_src=1
+if [ -n "$src_entry" ] && [ "$(cat "$src_list" 2>/dev/null)" != "$src_entry" ]; then need_src=1; fi
 
 if [ -n "$want" ] || [ $need_i386 = 1 ] || [ $need_src = 1 ]; then
   if [ "$(id -u)" != 0 ]; then
@@ -33,10 +38,7 @@ if [ -n "$want" ] || [ $need_i386 = 1 ] || [ $need_src = 1 ]; then
     exit 1
   fi
   [ $need_i386 = 1 ] && dpkg --add-architecture i386
-  if [ $need_src = 1 ]; then
-    # Lua 5.1's source for the Windows build of lua51.dll comes from Debian.
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' > "$src_list"
-  fi
+  [ $need_src = 1 ] && printf '%s\n' "$src_entry" > "$src_list"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq || true
   if [ -n "$want" ] && ! apt-get install -y -qq --no-install-recommends $want >/tmp/setup-apt.log 2>&1; then
