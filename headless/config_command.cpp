@@ -11,6 +11,7 @@
 #include "host_files.h"
 #include "output_host.h"
 #include "plugin_loading.h"
+#include "screen_check.h"
 #include "settings_window.h"
 
 namespace {
@@ -81,4 +82,8 @@ int config_filter(const CommandLine& cl) {
 
 }  // namespace
 
-int run_config(const CommandLine& cl) { return cl.plugin.empty() ? config_filter(cl) : config_output(cl); }
+int run_config(const CommandLine& cl) {
+  std::string why;
+  if (!screen_for_people(why)) return fail("config " + why);
+  return cl.plugin.empty() ? config_filter(cl) : config_output(cl);
+}

@@ -35,6 +35,12 @@ endforeach()
 add_test(NAME plughost_interrupt COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/interrupt_test.sh
          $<TARGET_FILE:plughost> $<TARGET_FILE:frame_log_output> ${CMAKE_CURRENT_BINARY_DIR}/scratch/interrupt)
 
+# No X display at all: tools/plughost.sh runs plughost under Wine's null
+# display driver.
+add_test(NAME plughost_no_display COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/no_display_test.sh
+         $<TARGET_FILE:plughost> $<TARGET_FILE:crossmere> $<TARGET_FILE:stillwick> $<TARGET_FILE_DIR:Kinmatch_Module>
+         ${CMAKE_CURRENT_BINARY_DIR}/scratch/no_display)
+
 # The user's machine has the system's DLLs and the editor's lua51.dll only.
 add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<TARGET_FILE:plughost>
-         --imports KERNEL32.dll,USER32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll)
+         --imports KERNEL32.dll,USER32.dll,ADVAPI32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll)

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# plughost with no X display at all, through tools/plughost.sh (Wine's null
+# display driver): info, audio (the filters make their real windows),
+# output (the real PNG writer) and lua (on the picture output wrote) each
+# succeed; config, whose windows a person answers, stops with one line.
+# Usage: no_display_test.sh PLUGHOST_EXE CROSSMERE_AUF STILLWICK_AUO KINMATCH_DIR SCRATCH_DIR
+set -u
+export PLUGHOST_EXE=$1
+crossmere=$2 stillwick=$3 kinmatch=$4 dir=$5
+root=$(cd "$(dirname "$0")/../.." && pwd)
+rm -rf "$dir" && mkdir -p "$dir"
+unset DISPLAY
+fail=0
+
+# A 16-bit stereo WAV of 4800 frames at 48 kHz, every sample 0x0102.
+le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
+data=$((4800 * 4))
+{ printf RIFF; le32 $((36 + data)); printf 'WAVEfmt '; le32 16; printf '\x01\x00\x02\x00'; le32 48000; le32 192000
+  printf '\x04\x00\x10\x00data'; le32 $data; head -c $data /dev/zero | tr '\0' '\1'; } >"$dir/in.wav"
+printf 'assert(w == 64 and h == 48)\nlocal K = require("Kinmatch_Module")\nprint("frame", K.SetColor(data, w, h, 0, 0, 8, 8, true, 0xFF0000, 1))\n' >"$dir/s.lua"
+
+# check WHAT WANT_CODE FILE_THAT_MUST_EXIST_OR_- plughost-args...
+check() {
+  local what=$1 want=$2 file=$3; shift 3
+  "$root/tools/plughost.sh" "$@" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null
+  local code=$?
+  if [ $code != "$want" ]; then
+    echo "FAIL $what: exit $code, want $want; stderr: $(cat "$dir/err.txt")"; fail=1
+  elif [ "$file" != - ] && [ ! -s "$file" ]; then
+    echo "FAIL $what: no $file"; fail=1
+  else
+    echo "ok   $what: $(tr -d '\r' <"$dir/out.txt" | head -n 1)"
+  fi
+}
+check info 0 - info "$crossmere"
+check audio 0 "$dir/out.wav" audio --in "$dir/in.wav" --out "$dir/out.wav" --fps 30 --quiet \
+  --filter "$crossmere" --track 0=3 --check 0=1 --filter "$crossmere" --track 0=3 --check 0=0
+cmp -s "$dir/in.wav" "$dir/out.wav" || { echo "FAIL audio: the store and the mix did not give back the input"; fail=1; }
+check output 0 "$dir/frame_00001.png" output --plugin "$stillwick" --save "$dir/frame.png" --test-pattern 2x64x48 --quiet
+check lua 0 "$dir/framed.png" lua "$dir/s.lua" --image "$dir/frame_00001.png" --out "$dir/framed.png" --lua-path "$kinmatch"
+
+check config 1 - config --plugin "$stillwick" --out "$dir/s.rec"
+lines=$(tr -d '\r' <"$dir/err.txt")
+if [ "$(printf '%s\n' "$lines" | wc -l)" != 1 ] || [[ $lines != "plughost: config "*"needs a display"* ]]; then
+  echo "FAIL config: want one line saying it needs a display, got [$lines]"; fail=1
+fi
+[ ! -e "$dir/s.rec" ] || { echo "FAIL config: wrote a record"; fail=1; }
+exit $fail
