@@ -49,6 +49,7 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     echo "plughost: making the Wine prefix $WINEPREFIX (once)" >&2
     LC_ALL=ja_JP.UTF-8 wineboot -i </dev/null >/dev/null 2>&1 || true
     LC_ALL=ja_JP.UTF-8 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+    "$root/tools/wine-fonts.sh"
     wineserver -k 2>/dev/null || true   # its desktop was made before the setting
     wineserver -w
     grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg" || {

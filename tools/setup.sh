@@ -9,7 +9,8 @@ native_pkgs=(g++ cmake ninja-build googletest libbenchmark-dev liblua5.1-0-dev l
              clang libfuzzer-14-dev libstb-dev libpng-dev zip unzip)
 cross_pkgs=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
             g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-            wine wine32:i386 wine64 xvfb xauth x11-utils)
+            wine wine32:i386 wine64 xvfb xauth x11-utils
+            locales fonts-wine fonts-ipafont-gothic fonts-liberation fonts-dejavu-core)
 
 missing() {
   local p out=()
@@ -52,6 +53,21 @@ left=$(missing "${native_pkgs[@]}" "${cross_pkgs[@]}")
 if [ -n "$left" ]; then
   echo "setup: still missing: $left" >&2
   exit 1
+fi
+
+# The Japanese locale the Wine runs use (LC_ALL=ja_JP.UTF-8 gives Wine the
+# ANSI code page 932): Debian does not generate it by default, and without
+# it the Unix side cannot convert non-ASCII arguments and file names, which
+# then reach Windows programs with their high bits lost.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8'; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "setup: the locale ja_JP.UTF-8 is not generated; run as root to generate it" >&2
+    exit 1
+  fi
+  sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/tmp/setup-locale.log 2>&1 || { tail -n 5 /tmp/setup-locale.log >&2; echo "setup: locale-gen failed" >&2; exit 1; }
+  locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8' || { echo "setup: ja_JP.UTF-8 still missing after locale-gen" >&2; exit 1; }
 fi
 
 # Lua 5.1.5 for Windows (lua51.dll, lua.exe, import library), built once into third_party/.

@@ -15,6 +15,8 @@ wineserver -p 2>/dev/null || true
 if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
   env LC_ALL=ja_JP.UTF-8 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
 fi
+# The Japanese UI faces answer with the Japanese fonts from Debian.
+"$(dirname "${BASH_SOURCE[0]}")/wine-fonts.sh" || echo "wine: could not set the Japanese font replacements" >&2
 # Start Wine's services now, detached: a service started by a test would
 # keep that test's output pipe open and ctest would wait on it forever.
 env LC_ALL=ja_JP.UTF-8 wine cmd /c exit </dev/null >/dev/null 2>&1 || true

@@ -12,11 +12,7 @@ rm -rf "$dir" && mkdir -p "$dir"
 unset DISPLAY
 fail=0
 
-# A 16-bit stereo WAV of 4800 frames at 48 kHz, every sample 0x0102.
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
-data=$((4800 * 4))
-{ printf RIFF; le32 $((36 + data)); printf 'WAVEfmt '; le32 16; printf '\x01\x00\x02\x00'; le32 48000; le32 192000
-  printf '\x04\x00\x10\x00data'; le32 $data; head -c $data /dev/zero | tr '\0' '\1'; } >"$dir/in.wav"
+"$root/tests/headless/make_wav.sh" "$dir/in.wav" 4800
 printf 'assert(w == 64 and h == 48)\nlocal K = require("Kinmatch_Module")\nprint("frame", K.SetColor(data, w, h, 0, 0, 8, 8, true, 0xFF0000, 1))\n' >"$dir/s.lua"
 
 # check WHAT WANT_CODE FILE_THAT_MUST_EXIST_OR_- plughost-args...
