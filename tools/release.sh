@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packs the release archive dist/<name>-<version>.zip from what
 # tools/build.sh left in dist/: the four deliverables at the top, the
-# example effect in its own folder, the readmes and the licence.
+# example effect and the command-line host (with its lua51.dll) each in a
+# folder of its own, the readmes and the licence.
 #
 #   tools/release.sh [--dist DIR] [--out FILE.zip]
 #
@@ -31,6 +32,8 @@ pieces=(
   "stillwick.auo=$dist/stillwick.auo"
   "Kinmatch_Module.dll=$dist/Kinmatch_Module.dll"
   "gain_pan/gain_pan.dll=$dist/gain_pan/gain_pan.dll"
+  "plughost/plughost.exe=$dist/plughost/plughost.exe"
+  "plughost/lua51.dll=$dist/plughost/lua51.dll"
   "readme.txt=$root/docs/readme.txt"
   "README_en.txt=$root/docs/README_en.txt"
   "LICENSE.txt=$root/docs/LICENSE.txt"
@@ -61,6 +64,6 @@ tmp=$(dirname "$out")/.$(basename "$out").part
 rm -f "$tmp"
 # -D: no folder entries, -X: no Unix extra fields; order: deliverables first.
 (cd "$stage" && TZ=UTC zip -q -D -X "$tmp" tonebarrow.auf crossmere.auf stillwick.auo Kinmatch_Module.dll \
-   gain_pan/gain_pan.dll readme.txt README_en.txt LICENSE.txt) || { rm -f "$tmp"; echo "release: zip failed" >&2; exit 1; }
+   gain_pan/gain_pan.dll plughost/plughost.exe plughost/lua51.dll readme.txt README_en.txt LICENSE.txt) || { rm -f "$tmp"; echo "release: zip failed" >&2; exit 1; }
 mv -f "$tmp" "$out"
 echo "release: $out"
