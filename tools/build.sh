@@ -12,7 +12,7 @@ cmake --build --preset windows
 # keeps the display it found, and the demo makes real windows.
 source tools/display.sh
 source tools/wine-env.sh
-trap 'wineserver -k 2>/dev/null || true; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+trap 'wine_env_stop; display_stop' EXIT
 
 host=build/windows/testhost/testhost.exe
 fail=0
