@@ -30,6 +30,12 @@ for f in dist/*.dll; do
     echo "DOES NOT LOAD: $f"; fail=1
   fi
 done
+# plughost ships with the lua51.dll it imports beside it.
+if tools/wine-run.sh dist/plughost/plughost.exe --help >/dev/null; then
+  echo "loads: dist/plughost/plughost.exe"
+else
+  echo "DOES NOT LOAD: dist/plughost/plughost.exe"; fail=1
+fi
 [ $fail = 0 ] || exit $fail
 
 # The demo on generated media (dist/demo/), then the release archive.
