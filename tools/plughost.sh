@@ -31,31 +31,32 @@ display_answers() {
   xdpyinfo >/dev/null 2>&1
 }
 
-if display_answers; then
-  exec "$root/tools/wine-run.sh" "$exe" "$@"
-fi
-
-# The null driver is the prefix's choice (HKCU\Software\Wine\Drivers,
-# Graphics), read when its desktop starts: a prefix of its own keeps it
-# from every prefix that has a display. Made once, under a lock, since
-# several runs may start at once.
-export WINEPREFIX=${PLUGHOST_NULL_PREFIX:-$root/build/wineprefix-null}
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
-unset DISPLAY
-mkdir -p "$(dirname "$WINEPREFIX")"
-(
-  flock 9
-  if ! grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg"; then
-    echo "plughost: making the Wine prefix $WINEPREFIX (once)" >&2
-    LC_ALL=ja_JP.UTF-8 wineboot -i </dev/null >/dev/null 2>&1 || true
-    LC_ALL=ja_JP.UTF-8 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
-    "$root/tools/wine-fonts.sh"
-    wineserver -k 2>/dev/null || true   # its desktop was made before the setting
-    wineserver -w
-    grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg" || {
-      echo "plughost: could not set up $WINEPREFIX for Wine's null display driver" >&2; exit 1; }
-  fi
-) 9>"$WINEPREFIX.lock"
+if display_answers; then
+  export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix}
+  "$root/tools/wine-fonts.sh" || true
+else
+  # The null driver is the prefix's choice (HKCU\Software\Wine\Drivers,
+  # Graphics), read when its desktop starts: a prefix of its own keeps it
+  # from every prefix that has a display. Made once, under a lock, since
+  # several runs may start at once.
+  export WINEPREFIX=${PLUGHOST_NULL_PREFIX:-$root/build/wineprefix-null}
+  unset DISPLAY
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if ! grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg"; then
+      echo "plughost: making the Wine prefix $WINEPREFIX (once)" >&2
+      LC_ALL=ja_JP.UTF-8 wineboot -i </dev/null >/dev/null 2>&1 || true
+      LC_ALL=ja_JP.UTF-8 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+      "$root/tools/wine-fonts.sh"
+      wineserver -k 2>/dev/null || true   # its desktop was made before the setting
+      wineserver -w
+      grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg" || {
+        echo "plughost: could not set up $WINEPREFIX for Wine's null display driver" >&2; exit 1; }
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
 # Wine's own services, started detached first: a service started by the run
 # itself would keep the caller's output pipe open after plughost ends.
 LC_ALL=ja_JP.UTF-8 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
