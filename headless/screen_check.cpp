@@ -37,6 +37,12 @@ bool can_make_window() {
 
 }  // namespace
 
+std::string why_no_window() {
+  return can_make_window() ? "no window?"
+                           : "no window can be made here: under Wine there is no X display; "
+                             "tools/plughost.sh runs plughost without one";
+}
+
 bool screen_for_people(std::string& why) {
   const char* need = "shows a window for you to answer and needs a display (under Wine, an X display in DISPLAY)";
   if (!can_make_window()) {

@@ -8,3 +8,7 @@
 // True when a person can see this process's windows; else false with the
 // reason in why.
 bool screen_for_people(std::string& why);
+
+// Why a window the host needs (a filter object's) could not be made: the
+// missing display when that is the cause, else a guess.
+std::string why_no_window();

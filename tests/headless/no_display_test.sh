@@ -3,6 +3,8 @@
 # display driver): info, audio (the filters make their real windows),
 # output (the real PNG writer) and lua (on the picture output wrote) each
 # succeed; config, whose windows a person answers, stops with one line.
+# Run by plain Wine with no display, audio says what is missing and what
+# runs without it, in one line.
 # Usage: no_display_test.sh PLUGHOST_EXE CROSSMERE_AUF STILLWICK_AUO KINMATCH_DIR SCRATCH_DIR
 set -u
 export PLUGHOST_EXE=$1
@@ -41,4 +43,12 @@ if [ "$(printf '%s\n' "$lines" | wc -l)" != 1 ] || [[ $lines != "plughost: confi
   echo "FAIL config: want one line saying it needs a display, got [$lines]"; fail=1
 fi
 [ ! -e "$dir/s.rec" ] || { echo "FAIL config: wrote a record"; fail=1; }
+"$root/tools/wine-run.sh" "$PLUGHOST_EXE" audio --in "$dir/in.wav" --out "$dir/plain.wav" --fps 30 --quiet \
+  --filter "$crossmere" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null
+code=$? lines=$(tr -d '\r' <"$dir/err.txt")
+if [ $code != 1 ] || [ "$(printf '%s\n' "$lines" | wc -l)" != 1 ] || [[ $lines != *"no X display"*"tools/plughost.sh"* ]]; then
+  echo "FAIL plain Wine: want exit 1 and one line naming the missing display and tools/plughost.sh, got $code [$lines]"; fail=1
+else
+  echo "ok   plain Wine: $lines"
+fi
 exit $fail
