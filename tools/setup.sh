@@ -27,11 +27,14 @@ want=$(missing "${native_pkgs[@]}" "${cross_pkgs[@]}")
 # Lua 5.1's source for the Windows build of lua51.dll comes from Debian,
 # through the mirror this machine's apt already uses (deb-src.sh reads it):
 # an entry of ours only when the machine has none, rewritten when it no
-# longer matches the machine's own.
+# longer matches the machine's own. Not needed once Lua is built.
+lua_win="$here/.deps/lua51-win32"
 src_list=/etc/apt/sources.list.d/bookworm-src.sources
-src_entry=$(bash "$here/tools/deb-src.sh" --suite bookworm --skip "$src_list") || exit 1
 need_src=0
-if [ -n "$src_entry" ] && [ "$(cat "$src_list" 2>/dev/null)" != "$src_entry" ]; then need_src=1; fi
+if [ ! -f "$lua_win/lua51.dll" ] || [ ! -f "$lua_win/lua.exe" ]; then
+  src_entry=$(bash "$here/tools/deb-src.sh" --suite bookworm --skip "$src_list") || exit 1
+  if [ -n "$src_entry" ] && [ "$(cat "$src_list" 2>/dev/null)" != "$src_entry" ]; then need_src=1; fi
+fi
 
 if [ -n "$want" ] || [ $need_i386 = 1 ] || [ $need_src = 1 ]; then
   if [ "$(id -u)" != 0 ]; then
@@ -70,8 +73,7 @@ if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8'; then
   locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8' || { echo "setup: ja_JP.UTF-8 still missing after locale-gen" >&2; exit 1; }
 fi
 
-# Lua 5.1.5 for Windows (lua51.dll, lua.exe, import library), built once into third_party/.
-lua_win="$here/.deps/lua51-win32"
+# Lua 5.1.5 for Windows (lua51.dll, lua.exe, import library), built once into .deps/.
 if [ ! -f "$lua_win/lua51.dll" ] || [ ! -f "$lua_win/lua.exe" ]; then
   work=$(mktemp -d)
   ( cd "$work" && apt-get source --download-only lua5.1 >/dev/null 2>&1 ) || {
