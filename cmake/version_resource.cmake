@@ -2,10 +2,10 @@
 # VERSIONINFO with the product name, the version from the VERSION file at
 # the root, and a one-line description of what the file is.
 #
-#   add_version_resource(target FILENAME name.dll [DESCRIPTION text])
+#   add_version_resource(target FILENAME name.dll [DESCRIPTION text] [APP])
 #
 # Without DESCRIPTION a deliverable known below gets its own line, any other
-# target its name.
+# target its name. APP marks a program (VFT_APP) instead of a DLL.
 enable_language(RC)
 
 set(RELEASE_PRODUCT_NAME "aviutl-plugins")
@@ -22,9 +22,14 @@ set(VERSION_DESCRIPTION_crossmere "Audio patch bay filter with 17 routing slots"
 set(VERSION_DESCRIPTION_tonebarrow "Audio filter that runs a VST 2 effect")
 set(VERSION_DESCRIPTION_stillwick "Output plug-in writing every frame as a PNG file")
 set(VERSION_DESCRIPTION_Kinmatch_Module "Lua 5.1 module matching colours to a reference")
+set(VERSION_DESCRIPTION_plughost "Command-line host running the editor's plug-ins without the editor")
 
 function(add_version_resource target)
-  cmake_parse_arguments(V "" "FILENAME;DESCRIPTION" "" ${ARGN})
+  cmake_parse_arguments(V "APP" "FILENAME;DESCRIPTION" "" ${ARGN})
+  set(VERSION_FILETYPE VFT_DLL)
+  if(V_APP)
+    set(VERSION_FILETYPE VFT_APP)
+  endif()
   if(NOT V_DESCRIPTION)
     if(DEFINED VERSION_DESCRIPTION_${target})
       set(V_DESCRIPTION "${VERSION_DESCRIPTION_${target}}")

@@ -23,6 +23,7 @@
 #include "plugin_loading.h"
 #include "plugin_messages.h"
 #include "project_file.h"
+#include "screen_check.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ int run_audio(const CommandLine& cl) {
   for (size_t i = 0; i < cl.filters.size(); ++i) {
     const FilterOptions& opts = cl.filters[i];
     auto obj = std::make_unique<FilterObject>();
-    if (!create_filter_object(*obj, *dlls[i])) return fail(opts.path + ": cannot make a filter object (no window?)");
+    if (!create_filter_object(*obj, *dlls[i])) return fail(opts.path + ": cannot make a filter object (" + why_no_window() + ")");
     chain.objects.push_back(std::move(obj));
     chain.false_blocks.push_back(0);
     chain.ticks.push_back(0);

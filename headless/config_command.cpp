@@ -21,6 +21,7 @@
 #include "plugin_loading.h"
 #include "plugin_messages.h"
 #include "project_file.h"
+#include "screen_check.h"
 #include "settings_window.h"
 
 namespace {
@@ -171,4 +172,11 @@ int config_filter(const CommandLine& cl) {
 
 }  // namespace
 
-int run_config(const CommandLine& cl) { return cl.plugin.empty() ? config_filter(cl) : config_output(cl); }
+int run_config(const CommandLine& cl) {
+  // --press and --dialog-* need nobody at the screen; the windows a person
+  // must answer do.
+  const bool person = cl.plugin.empty() ? cl.presses.empty() : cl.dialog_texts.empty() && cl.dialog_checks.empty();
+  std::string why;
+  if (person && !screen_for_people(why)) return fail("config " + why);
+  return cl.plugin.empty() ? config_filter(cl) : config_output(cl);
+}

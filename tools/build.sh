@@ -12,7 +12,7 @@ cmake --build --preset windows
 # keeps the display it found, and the demo makes real windows.
 source tools/display.sh
 source tools/wine-env.sh
-trap 'wineserver -k 2>/dev/null || true; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+trap 'wine_env_stop; display_stop' EXIT
 
 host=build/windows/testhost/testhost.exe
 fail=0
@@ -30,6 +30,12 @@ for f in dist/*.dll; do
     echo "DOES NOT LOAD: $f"; fail=1
   fi
 done
+# plughost ships with the lua51.dll it imports beside it.
+if tools/wine-run.sh dist/plughost/plughost.exe --help >/dev/null; then
+  echo "loads: dist/plughost/plughost.exe"
+else
+  echo "DOES NOT LOAD: dist/plughost/plughost.exe"; fail=1
+fi
 [ $fail = 0 ] || exit $fail
 
 # The demo on generated media (dist/demo/), then the release archive.

@@ -48,7 +48,7 @@ wine_run() { "$root/tools/wine-run.sh" "$@"; }
 # step "what" command...: runs one step; on failure prints one line with the
 # step and the command's last complaint, and stops.
 log=$(mktemp)
-trap 'rm -f "$log" "$log.out"; [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
+trap 'rm -f "$log" "$log.out"; wine_env_stop; display_stop' EXIT
 step() {
   local what=$1; shift
   if ! "$@" >"$log.out" 2>"$log"; then

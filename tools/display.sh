@@ -2,7 +2,9 @@
 # Wine. Keeps $DISPLAY when it answers, else starts an Xvfb of this run's
 # own on a free display number (Xvfb picks it: two trees building at once
 # never share or stop each other's display) and stops it when the sourcing
-# shell exits.
+# shell exits (display_stop, for a caller's own EXIT trap, does the same;
+# both leave alone a display this run did not start).
+display_stop() { [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true; }
 if ! { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }; then
   unset DISPLAY
   display_fifo=$(mktemp -u)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Packs the release archive dist/<name>-<version>.zip from what
 # tools/build.sh left in dist/: the four deliverables and tonebarrow's
-# 64-bit helper at the top, the example effect (both builds) in its own folder, the readmes and the licence.
+# 64-bit helper at the top, the example effect (both builds) and the
+# command-line host (with its lua51.dll) each in a folder of its own, the
+# readmes and the licence.
 #
 #   tools/release.sh [--dist DIR] [--out FILE.zip]
 #
@@ -33,6 +35,8 @@ pieces=(
   "Kinmatch_Module.dll=$dist/Kinmatch_Module.dll"
   "gain_pan/gain_pan.dll=$dist/gain_pan/gain_pan.dll"
   "gain_pan/gain_pan64.dll=$dist/gain_pan/gain_pan64.dll"
+  "plughost/plughost.exe=$dist/plughost/plughost.exe"
+  "plughost/lua51.dll=$dist/plughost/lua51.dll"
   "readme.txt=$root/docs/readme.txt"
   "README_en.txt=$root/docs/README_en.txt"
   "LICENSE.txt=$root/docs/LICENSE.txt"
@@ -63,6 +67,7 @@ tmp=$(dirname "$out")/.$(basename "$out").part
 rm -f "$tmp"
 # -D: no folder entries, -X: no Unix extra fields; order: deliverables first.
 (cd "$stage" && TZ=UTC zip -q -D -X "$tmp" tonebarrow.auf tonebarrow_bridge64.exe crossmere.auf stillwick.auo \
-   Kinmatch_Module.dll gain_pan/gain_pan.dll gain_pan/gain_pan64.dll readme.txt README_en.txt LICENSE.txt) || { rm -f "$tmp"; echo "release: zip failed" >&2; exit 1; }
+   Kinmatch_Module.dll gain_pan/gain_pan.dll gain_pan/gain_pan64.dll plughost/plughost.exe plughost/lua51.dll \
+   readme.txt README_en.txt LICENSE.txt) || { rm -f "$tmp"; echo "release: zip failed" >&2; exit 1; }
 mv -f "$tmp" "$out"
 echo "release: $out"

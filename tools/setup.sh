@@ -9,7 +9,8 @@ native_pkgs=(g++ cmake ninja-build googletest libbenchmark-dev liblua5.1-0-dev l
              clang libfuzzer-14-dev libstb-dev libpng-dev zip unzip)
 cross_pkgs=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
             g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-            wine wine32:i386 wine64 xvfb xauth x11-utils)
+            wine wine32:i386 wine64 xvfb xauth x11-utils
+            locales fonts-wine fonts-ipafont-gothic fonts-liberation fonts-dejavu-core)
 
 missing() {
   local p out=()
@@ -23,9 +24,17 @@ need_i386=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
 want=$(missing "${native_pkgs[@]}" "${cross_pkgs[@]}")
 
+# Lua 5.1's source for the Windows build of lua51.dll comes from Debian,
+# through the mirror this machine's apt already uses (deb-src.sh reads it):
+# an entry of ours only when the machine has none, rewritten when it no
+# longer matches the machine's own. Not needed once Lua is built.
+lua_win="$here/.deps/lua51-win32"
 src_list=/etc/apt/sources.list.d/bookworm-src.sources
 need_src=0
-[ -f "$src_list" ] || need_src=1
+if [ ! -f "$lua_win/lua51.dll" ] || [ ! -f "$lua_win/lua.exe" ]; then
+  src_entry=$(bash "$here/tools/deb-src.sh" --suite bookworm --skip "$src_list") || exit 1
+  if [ -n "$src_entry" ] && [ "$(cat "$src_list" 2>/dev/null)" != "$src_entry" ]; then need_src=1; fi
+fi
 
 if [ -n "$want" ] || [ $need_i386 = 1 ] || [ $need_src = 1 ]; then
   if [ "$(id -u)" != 0 ]; then
@@ -33,10 +42,7 @@ if [ -n "$want" ] || [ $need_i386 = 1 ] || [ $need_src = 1 ]; then
     exit 1
   fi
   [ $need_i386 = 1 ] && dpkg --add-architecture i386
-  if [ $need_src = 1 ]; then
-    # Lua 5.1's source for the Windows build of lua51.dll comes from Debian.
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' > "$src_list"
-  fi
+  [ $need_src = 1 ] && printf '%s\n' "$src_entry" > "$src_list"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq || true
   if [ -n "$want" ] && ! apt-get install -y -qq --no-install-recommends $want >/tmp/setup-apt.log 2>&1; then
@@ -52,8 +58,22 @@ if [ -n "$left" ]; then
   exit 1
 fi
 
-# Lua 5.1.5 for Windows (lua51.dll, lua.exe, import library), built once into third_party/.
-lua_win="$here/.deps/lua51-win32"
+# The Japanese locale the Wine runs use (LC_ALL=ja_JP.UTF-8 gives Wine the
+# ANSI code page 932): Debian does not generate it by default, and without
+# it the Unix side cannot convert non-ASCII arguments and file names, which
+# then reach Windows programs with their high bits lost.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8'; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "setup: the locale ja_JP.UTF-8 is not generated; run as root to generate it" >&2
+    exit 1
+  fi
+  sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/tmp/setup-locale.log 2>&1 || { tail -n 5 /tmp/setup-locale.log >&2; echo "setup: locale-gen failed" >&2; exit 1; }
+  locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\{0,1\}8' || { echo "setup: ja_JP.UTF-8 still missing after locale-gen" >&2; exit 1; }
+fi
+
+# Lua 5.1.5 for Windows (lua51.dll, lua.exe, import library), built once into .deps/.
 if [ ! -f "$lua_win/lua51.dll" ] || [ ! -f "$lua_win/lua.exe" ]; then
   work=$(mktemp -d)
   ( cd "$work" && apt-get source --download-only lua5.1 >/dev/null 2>&1 ) || {

@@ -15,5 +15,5 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 source tools/display.sh
 source tools/wine-env.sh
-trap 'wineserver -k 2>/dev/null || true; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+trap 'wine_env_stop; display_stop' EXIT
 ctest --preset windows -j "$jobs" --timeout 300

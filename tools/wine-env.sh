@@ -1,8 +1,18 @@
 # Sourced: the Wine prefix of the build tree, made once and kept warm by a
-# persistent wineserver for the sourcing shell's lifetime.
+# persistent wineserver for the sourcing shell's lifetime. The outermost
+# script that sources this owns that wineserver (WINE_ENV_OWNER names it
+# to the scripts it runs): wine_env_stop, called from its EXIT trap, ends
+# the wineserver only there, so the demo run by the build or by a test
+# never stops the server its caller and the other tests still use.
 export WINEPREFIX=${WINEPREFIX:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/wineprefix}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$(dirname "$WINEPREFIX")"
+wine_env_owner=0
+if [ -z "${WINE_ENV_OWNER:-}" ] || ! kill -0 "$WINE_ENV_OWNER" 2>/dev/null; then
+  export WINE_ENV_OWNER=$$
+  wine_env_owner=1
+fi
+wine_env_stop() { [ "$wine_env_owner" != 1 ] || wineserver -k 2>/dev/null || true; }
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine: making the prefix $WINEPREFIX (once)"
   env LC_ALL=ja_JP.UTF-8 wineboot -i >/dev/null 2>&1 || true
@@ -15,6 +25,8 @@ wineserver -p 2>/dev/null || true
 if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
   env LC_ALL=ja_JP.UTF-8 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
 fi
+# The Japanese UI faces answer with the Japanese fonts from Debian.
+"$(dirname "${BASH_SOURCE[0]}")/wine-fonts.sh" || echo "wine: could not set the Japanese font replacements" >&2
 # Start Wine's services now, detached: a service started by a test would
 # keep that test's output pipe open and ctest would wait on it forever.
 env LC_ALL=ja_JP.UTF-8 wine cmd /c exit </dev/null >/dev/null 2>&1 || true

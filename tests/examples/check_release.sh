@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # check_release.sh WORKDIR: packs the release archive from dist/ into WORKDIR
 # with tools/release.sh and checks what a user unpacks: the layout, the
-# Japanese readme (valid Shift-JIS, CR LF, its sections), the licence, and
-# that every DLL has a version resource naming this release and imports
-# only DLLs that Windows ships (and the editor's lua51.dll for the module);
-# tonebarrow's 64-bit helper and the 64-bit GainPan likewise.
-# Also checks that a missing piece stops the packing with one line.
+# Japanese readme (valid Shift-JIS, CR LF, its sections), the licence, that
+# every DLL and program of ours has a version resource naming this release,
+# that each imports only DLLs that Windows ships (and lua51.dll for the
+# module and plughost), and that the unpacked plughost runs with the
+# lua51.dll beside it. Also checks that a missing piece stops the packing
+# with one line. tonebarrow's 64-bit helper and the 64-bit GainPan likewise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$1
@@ -17,8 +18,9 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 # A dist/ without stillwick.auo: one line on stderr, non-zero, no archive.
 mkdir -p "$work/partial/gain_pan"
+mkdir -p "$work/partial/plughost"
 for f in tonebarrow.auf tonebarrow_bridge64.exe crossmere.auf Kinmatch_Module.dll gain_pan/gain_pan.dll \
-         gain_pan/gain_pan64.dll; do
+         gain_pan/gain_pan64.dll plughost/plughost.exe plughost/lua51.dll; do
   [ -f "$root/dist/$f" ] && cp "$root/dist/$f" "$work/partial/$f"
 done
 if "$root/tools/release.sh" --dist "$work/partial" --out "$work/partial.zip" 2>"$work/err.txt" >/dev/null; then
@@ -36,6 +38,8 @@ README_en.txt
 crossmere.auf
 gain_pan/gain_pan.dll
 gain_pan/gain_pan64.dll
+plughost/lua51.dll
+plughost/plughost.exe
 readme.txt
 stillwick.auo
 tonebarrow.auf
@@ -54,7 +58,7 @@ if ! iconv -f CP932 -t UTF-8 "$readme" > "$work/readme.utf8" 2>/dev/null; then
 else
   grep -q "$(printf '\xef\xbf\xbd')" "$work/readme.utf8" && bad "readme.txt holds unmapped bytes"
   for section in 動作環境 インストール アンインストール 各プラグインの設定 \
-                 tonebarrow.auf crossmere.auf stillwick.auo Kinmatch_Module.dll gain_pan.dll; do
+                 tonebarrow.auf crossmere.auf stillwick.auo Kinmatch_Module.dll gain_pan.dll plughost.exe; do
     grep -q "$section" "$work/readme.utf8" || bad "readme.txt has no '$section'"
   done
 fi
@@ -66,14 +70,25 @@ cr=$(tr -cd '\r' < "$readme" | wc -c)
 for f in README_en.txt LICENSE.txt; do
   [ "$(tr -cd '\n' < "$x/$f" | wc -c)" = "$(grep -c $'\r$' "$x/$f" || true)" ] || bad "$f does not end its lines in CR LF"
 done
+for f in 'plughost\plughost.exe' 'plughost\lua51.dll' 'plughost audio' 'plughost output' 'plughost lua'; do
+  grep -qF "$f" "$x/README_en.txt" || bad "README_en.txt does not mention $f"
+done
+grep -q "Lua.org, PUC-Rio" "$x/LICENSE.txt" || bad "LICENSE.txt does not carry Lua's notice for plughost/lua51.dll"
 grep -q "MIT License" "$x/LICENSE.txt" && grep -q "Copyright (c) .* the plug-in authors" "$x/LICENSE.txt" ||
   bad "LICENSE.txt is not the MIT licence of the plug-in authors"
 
-# Every DLL: a version resource for this release, system imports only.
+# Every DLL and program: a version resource for this release (but Lua's own
+# lua51.dll), system imports only.
 system_dlls="kernel32.dll user32.dll gdi32.dll gdiplus.dll comctl32.dll comdlg32.dll advapi32.dll shell32.dll ole32.dll msvcrt.dll"
 while IFS= read -r -d '' dll; do
   rel=${dll#"$x"/}
   base=$(basename "$dll")
+  allowed=$system_dlls
+  case $base in Kinmatch_Module.dll|plughost.exe) allowed="$allowed lua51.dll" ;; esac
+  for imp in $( (i686-w64-mingw32-objdump -p "$dll" 2>/dev/null || x86_64-w64-mingw32-objdump -p "$dll") | awk '/DLL Name:/{print tolower($3)}' | sort -u); do
+    case " $allowed " in *" $imp "*) ;; *) bad "$rel imports $imp, which Windows does not ship" ;; esac
+  done
+  [ "$rel" = plughost/lua51.dll ] && continue
   rc=$(i686-w64-mingw32-windres -i "$dll" -O rc 2>/dev/null || x86_64-w64-mingw32-windres -i "$dll" -O rc 2>/dev/null ||
        true)
   value() { printf '%s\n' "$rc" | sed -n "s/^ *VALUE \"$1\", \"\(.*\)\"\$/\1/p"; }
@@ -84,12 +99,15 @@ while IFS= read -r -d '' dll; do
   [ "$(value OriginalFilename)" = "$base" ] || bad "$rel: OriginalFilename '$(value OriginalFilename)'"
   [ -n "$(value FileDescription)" ] || bad "$rel: no FileDescription"
   printf '%s\n' "$rc" | grep -q "FILEVERSION $(echo "$version" | sed 's/\./, /g'), 0" || bad "$rel: numeric FILEVERSION is not $version"
-  allowed=$system_dlls
-  [ "$base" = Kinmatch_Module.dll ] && allowed="$allowed lua51.dll"
-  for imp in $( (i686-w64-mingw32-objdump -p "$dll" 2>/dev/null || x86_64-w64-mingw32-objdump -p "$dll") | awk '/DLL Name:/{print tolower($3)}' | sort -u); do
-    case " $allowed " in *" $imp "*) ;; *) bad "$rel imports $imp, which Windows does not ship" ;; esac
-  done
 done < <(find "$x" -type f \( -name '*.dll' -o -name '*.auf' -o -name '*.auo' -o -name '*.exe' \) -print0)
+
+# The unpacked plughost starts with its own lua51.dll (it imports it) and
+# loads a plug-in from the archive.
+if PLUGHOST_EXE=$x/plughost/plughost.exe "$root/tools/plughost.sh" info "$x/crossmere.auf" >"$work/info.txt" 2>&1; then
+  grep -q "audio filter Crossmere" "$work/info.txt" || bad "the unpacked plughost's info: $(cat "$work/info.txt")"
+else
+  bad "the unpacked plughost does not run: $(cat "$work/info.txt")"
+fi
 
 [ $fail = 0 ] && echo "release archive ok: $zipfile"
 exit $fail

@@ -46,6 +46,19 @@ add_test(NAME plughost_terminal COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/terminal_tes
          $<TARGET_FILE:plughost> $<TARGET_FILE:crossmere> $<TARGET_FILE:frame_log_output>
          ${CMAKE_CURRENT_BINARY_DIR}/scratch/terminal)
 
+# No X display at all: tools/plughost.sh runs plughost under Wine's null
+# display driver.
+add_test(NAME plughost_no_display COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/no_display_test.sh
+         $<TARGET_FILE:plughost> $<TARGET_FILE:crossmere> $<TARGET_FILE:stillwick> $<TARGET_FILE_DIR:Kinmatch_Module>
+         ${CMAKE_CURRENT_BINARY_DIR}/scratch/no_display)
+
+# audio and output end to end on files and folders named in Japanese
+# (with 0x5C trail bytes, a space, a NEC special character) and in other
+# scripts code page 932 holds.
+add_test(NAME plughost_foreign_names COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/foreign_names_test.sh
+         $<TARGET_FILE:plughost> $<TARGET_FILE:crossmere> $<TARGET_FILE:stillwick>
+         ${CMAKE_CURRENT_BINARY_DIR}/scratch/foreign_names 音声テスト ソ表能 "素材 カット①" "Жизнь αβγ")
+
 # The user's machine has the system's DLLs and the editor's lua51.dll only.
 add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<TARGET_FILE:plughost>
-         --imports KERNEL32.dll,USER32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll)
+         --imports KERNEL32.dll,USER32.dll,ADVAPI32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll)
