@@ -322,7 +322,13 @@ bool start_helper(BridgedEffect* b, const char* exe) {
   }
   PROCESS_INFORMATION pi = {};
   DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | (si.lpAttributeList ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  if (ok) ok = CreateProcessA(exe, cmd, nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si.StartupInfo, &pi) != 0;
+  // Under load Wine now and then refuses a start that works a moment later
+  // (seen in one start of a few hundred): a few tries before giving up.
+  for (int tries = 0; ok && tries < 4; ++tries) {
+    if (tries) Sleep(50 * tries);
+    if (CreateProcessA(exe, cmd, nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si.StartupInfo, &pi)) break;
+    if (tries == 3) ok = false;
+  }
   if (si.lpAttributeList) DeleteProcThreadAttributeList(si.lpAttributeList);
   for (HANDLE& h : passed) close_handle(h);
   if (!ok) return false;

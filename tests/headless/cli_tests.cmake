@@ -57,7 +57,7 @@ add_test(NAME plughost_no_display COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/no_display
 # scripts code page 932 holds.
 add_test(NAME plughost_foreign_names COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/foreign_names_test.sh
          $<TARGET_FILE:plughost> $<TARGET_FILE:crossmere> $<TARGET_FILE:stillwick>
-         ${CMAKE_CURRENT_BINARY_DIR}/scratch/foreign_names 音声テスト ソ表能 "素材 カット①" "Жизнь αβγ")
+         ${CMAKE_CURRENT_BINARY_DIR}/scratch/foreign_names 音声テスト ソ表能 "素材 カット①" "Жизнь αβγ" café résumé)
 
 # The user's machine has the system's DLLs and the editor's lua51.dll only.
 add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<TARGET_FILE:plughost>
