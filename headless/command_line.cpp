@@ -24,9 +24,10 @@ const char USAGE_AUDIO[] =
 const char USAGE_OUTPUT[] =
     "plughost output --plugin P.auo --save NAME (--frames DIR | --test-pattern N[xWxH])\n"
     "                [--config REC] [--fps 30] [--quiet]\n"
-    "  Runs an output job: the frames are the images of DIR in name order (all of one\n"
-    "  size), or N generated frames of W x H (640x360 unless given). --config hands\n"
-    "  the plug-in a settings record saved by 'plughost config'. Ctrl+C aborts.\n";
+    "  Runs an output job: the frames are the images of DIR in name order (numbers by\n"
+    "  value, case ignored: img2 before img10; all of one size), or N generated frames\n"
+    "  of W x H (640x360 unless given). --config hands the plug-in a settings record\n"
+    "  saved by 'plughost config'. Ctrl+C aborts.\n";
 
 const char USAGE_CONFIG[] =
     "plughost config --plugin P.auo --out REC\n"
@@ -41,7 +42,8 @@ const char USAGE_LUA[] =
     "  Runs SCRIPT with Lua 5.1. The script sees the picture as the globals data\n"
     "  (32-bit blue, green, red, alpha, top row first), w and h, and can\n"
     "  require(\"Kinmatch_Module\") from next to plughost.exe or from DIR. The\n"
-    "  buffer is written to OUT.png after the script.\n";
+    "  buffer is written to OUT after the script, as its extension says: .png,\n"
+    "  .bmp (both with alpha) or .jpg/.jpeg (quality 95, without alpha).\n";
 
 const char USAGE_INFO[] =
     "plughost info FILE.auf|FILE.auo\n"
@@ -56,6 +58,10 @@ const char USAGE_ALL[] =
     "plughost output --plugin P.auo --save NAME (--frames DIR | --test-pattern N[xWxH]) [--config REC]\n"
     "plughost config (--plugin P.auo | --filter A.auf) --out REC\n"
     "plughost lua SCRIPT.lua --image IN.png [--out OUT.png] [--lua-path DIR]\n"
+    "\n"
+    "Pictures (lua --image, output --frames, --test-pattern) are PNG, JPEG, BMP, GIF\n"
+    "(its first frame), TGA or 8-bit PGM/PPM, of at most 33554432 pixels (8192x4096,\n"
+    "7680x4320) and 16384 a side.\n"
     "\n"
     "Exit status 0 on success, 1 when an input or a plug-in fails, 2 for a wrong command\n"
     "line. Outputs are written under a temporary name and renamed when complete.\n"

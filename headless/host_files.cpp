@@ -9,12 +9,14 @@
 
 #include <algorithm>
 
+#include "natural_order.h"
+
 #include "plugin_dll.h"
 
 namespace {
 
 bool has_image_extension(const char* name) {
-  static const char* const exts[] = {".png", ".bmp", ".jpg", ".jpeg", ".tga", ".gif", ".pnm", ".ppm", ".pgm", ".psd"};
+  static const char* const exts[] = {".png", ".bmp", ".jpg", ".jpeg", ".tga", ".gif", ".pnm", ".ppm", ".pgm"};
   const char* dot = strrchr(name, '.');
   if (!dot) return false;
   for (const char* e : exts)
@@ -194,7 +196,7 @@ bool list_images(const std::string& dir, std::vector<std::string>& out, std::str
     } while (FindNextFileA(h, &fd));
     FindClose(h);
   }
-  std::sort(out.begin(), out.end());
+  std::sort(out.begin(), out.end(), natural_less);
   for (std::string& name : out) name = base + name;
   if (out.empty()) error = dir + ": no image files in it";
   return !out.empty();

@@ -3,6 +3,9 @@
 // one command; see command_line.cpp for the words and commands.h for the
 // exit status.
 #include <stdio.h>
+#include <stdlib.h>
+
+#include <new>
 
 #include "commands.h"
 
@@ -12,7 +15,17 @@ int fail(const std::string& line) {
   return 1;
 }
 
+// A failed allocation of plughost's own (a plug-in's are its own) ends the
+// run as a bad input does, at whatever point it happens: outputs in
+// progress vanish with the process.
+[[noreturn]] void out_of_memory() {
+  fflush(stdout);
+  fputs("plughost: out of memory\n", stderr);
+  _exit(1);
+}
+
 int main(int argc, char** argv) {
+  std::set_new_handler(out_of_memory);
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine cl;
   std::string error;

@@ -35,6 +35,7 @@ endforeach()
 add_test(NAME plughost_interrupt COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/interrupt_test.sh
          $<TARGET_FILE:plughost> $<TARGET_FILE:frame_log_output> ${CMAKE_CURRENT_BINARY_DIR}/scratch/interrupt)
 
-# The user's machine has the system's DLLs and the editor's lua51.dll only.
+# The user's machine has the system's DLLs and the editor's lua51.dll only;
+# the program may use 4 GB of address space where Windows gives it.
 add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<TARGET_FILE:plughost>
-         --imports KERNEL32.dll,USER32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll)
+         --imports KERNEL32.dll,USER32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll --large-address-aware)
