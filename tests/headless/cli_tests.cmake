@@ -8,7 +8,7 @@ set_target_properties(bad_service_filter PROPERTIES PREFIX "" SUFFIX .auf OUTPUT
 target_link_options(bad_service_filter PRIVATE -static)
 
 add_executable(plughost_cli_tests
-  audio_cli_tests.cpp lua_cli_tests.cpp output_cli_tests.cpp plughost_run.cpp)
+  audio_cli_tests.cpp lua_cli_tests.cpp output_cli_tests.cpp picture_cli_tests.cpp plughost_run.cpp)
 target_link_libraries(plughost_cli_tests PRIVATE headless_core testhost gtest_win)
 target_compile_definitions(plughost_cli_tests PRIVATE
   PLUGHOST_EXE="$<TARGET_FILE:plughost>"
@@ -26,7 +26,7 @@ target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FI
   TONEBARROW_AUF="$<TARGET_FILE:tonebarrow>" EXAMPLE_EFFECT_DLL="$<TARGET_FILE:gain_pan>")
 add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan)
 
-foreach(suite Audio Output Lua Info)
+foreach(suite Audio Output Lua Info Pictures)
   string(TOLOWER ${suite} name)
   add_test(NAME plughost_${name} COMMAND plughost_cli_tests --gtest_filter=${suite}.*)
 endforeach()
