@@ -5,6 +5,7 @@
 
 #include "stb_guards.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -198,6 +199,9 @@ bool image_probe(const uint8_t* bytes, size_t n, int& w, int& h, std::string& er
     w = h = 0;
     return refuse(error, stb_reason());
   }
+  // A BMP stored top row first gives a negative height, which stb's
+  // reader, unlike its probe, turns positive.
+  if (h < 0 && h != INT_MIN && bytes[0] == 'B' && bytes[1] == 'M') h = -h;
   if (!image_fits(w, h)) return refuse(error, image_too_large(w, h));
   return true;
 }

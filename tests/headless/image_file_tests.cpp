@@ -71,6 +71,26 @@ TEST(ImageFile, PictureWithoutAlphaReadsOpaqueBlueFirst) {
   EXPECT_EQ(pixels(img), (std::vector<uint8_t>{0, 0, 255, 255, 255, 0, 0, 255}));
 }
 
+// stb's probe gives a BMP stored top row first a negative height.
+TEST(ImageFile, TopDownBmpProbesAndDecodesWithItsRealHeight) {
+  // 16-bit 5-6-5, 3 x 2, height -2: red, green, blue over white, black, grey.
+  std::string bmp = std::string("BM\x4A\x00\x00\x00\x00\x00\x00\x00\x42\x00\x00\x00", 14) +
+                    std::string("\x28\x00\x00\x00\x03\x00\x00\x00\xFE\xFF\xFF\xFF\x01\x00\x10\x00\x03\x00\x00\x00", 20) +
+                    std::string(20, '\0') + std::string("\x00\xF8\x00\x00\xE0\x07\x00\x00\x1F\x00\x00\x00", 12) +
+                    std::string("\x00\xF8\xE0\x07\x1F\x00\x00\x00\xFF\xFF\x00\x00\x10\x84\x00\x00", 16);
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(bmp.data());
+  int w = 0, h = 0;
+  std::string error;
+  ASSERT_TRUE(image_probe(b, bmp.size(), w, h, error)) << error;
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  Image img;
+  ASSERT_TRUE(image_decode(b, bmp.size(), img, error)) << error;
+  ASSERT_EQ(img.h, 2);
+  EXPECT_EQ(memcmp(img.bgra, "\x00\x00\xFF\xFF", 4), 0);      // red, top left
+  EXPECT_EQ(memcmp(img.bgra + 12, "\xFF\xFF\xFF\xFF", 4), 0);  // white, bottom left
+}
+
 TEST(ImageFile, RefusesWhatItCannotDecode) {
   Image img;
   std::string error;
