@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "natural_order.h"
-
 #include "plugin_dll.h"
 
 namespace {

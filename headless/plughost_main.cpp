@@ -15,6 +15,8 @@ int fail(const std::string& line) {
   return 1;
 }
 
+namespace {
+
 // A failed allocation of plughost's own (a plug-in's are its own) ends the
 // run as a bad input does, at whatever point it happens: outputs in
 // progress vanish with the process.
@@ -23,6 +25,8 @@ int fail(const std::string& line) {
   fputs("plughost: out of memory\n", stderr);
   _exit(1);
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::set_new_handler(out_of_memory);
