@@ -2,6 +2,8 @@
 // for the job (size, count, rate, scale and its settings value) and one for
 // every frame it got (index and a byte sum), so a test can compare the
 // frames with its own. Its settings record is 8 bytes; it has no dialog.
+// A settings value of -1 makes it take the process's free address space
+// before it asks for frames, so the host's memory for them runs out.
 #include <windows.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -18,10 +20,18 @@ LogConfig config = {0x474F4C46, 7};
 char name[] = "frame log";
 char filter[] = "Log (*.txt)\0*.txt\0";
 
+// Every free piece of 1 MB or more, reserved and never freed.
+void take_address_space() {
+  for (SIZE_T size = SIZE_T{1} << 30; size >= (SIZE_T{1} << 20);)
+    if (!VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) size /= 2;
+}
+
 BOOL __cdecl func_output(OUTPUT_INFO* oip) {
   FILE* f = fopen(oip->savefile, "wb");
   if (!f) return FALSE;
   fprintf(f, "job %d %d %d %d %d %d\n", oip->w, oip->h, oip->n, oip->rate, oip->scale, config.value);
+  fflush(f);  // the host may end the process at the next call
+  if (config.value == -1) take_address_space();
   int stride = (oip->w * 3 + 3) & ~3;
   for (int i = 0; i < oip->n; ++i) {
     if (oip->func_is_abort()) break;

@@ -95,6 +95,18 @@ TEST_F(Pictures, SizeLimitHoldsAtItsEdge) {
                  1, "16384x12000 is larger than plughost takes", {log2});
 }
 
+// Memory that runs out in plughost's own code, here for the first frame
+// once the plug-in has taken the address space, is one line and exit 1.
+TEST_F(Pictures, RunningOutOfMemoryIsOneLineAndExit1) {
+  std::string rec = dir + "/hog.rec", log = dir + "/job.txt";
+  const int32_t r[2] = {0x474F4C46, -1};
+  ASSERT_TRUE(write_bytes(rec, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(r), reinterpret_cast<const uint8_t*>(r + 2))));
+  expect_refusal(run_plughost({"output", "--plugin", FRAME_LOG_AUO, "--save", log, "--test-pattern", "1x4000x3000",
+                               "--config", rec}),
+                 1, "plughost: out of memory", {});
+  EXPECT_EQ(text_of(log), "job 4000 3000 1 30 1 -1\n");
+}
+
 TEST_F(Pictures, FramesFolderInNaturalOrder) {
   std::string frames = folder("frames");
   const char* names[] = {"img1.png", "img2.png", "img10.png", "p00.bmp", "P11.PNG"};  // the order wanted
@@ -145,7 +157,9 @@ TEST_F(Pictures, LuaWritesTheFormatItsOutNames) {
     ASSERT_TRUE(image_decode(b.data(), b.size(), back, error)) << error;
     EXPECT_EQ(back.w, 6);
     EXPECT_EQ(back.h, 4);
-    if (o.exact) EXPECT_EQ(memcmp(back.bgra, in.bgra, in.size()), 0);
+    if (o.exact) {
+      EXPECT_EQ(memcmp(back.bgra, in.bgra, in.size()), 0);
+    }
   }
   for (const char* name : {"e.gif", "f.tiff", "noext"}) {
     SCOPED_TRACE(name);
