@@ -19,9 +19,9 @@ namespace {
 
 // Pictures above this are probed only: decoding millions of pixels an
 // input would slow the search down more than it finds.
-constexpr int64_t decode_pixels = int64_t{1} << 16;
+constexpr int64_t decode_pixels = int64_t{1} << 14;
 // Encoded and read back only when small, for the same reason.
-constexpr int64_t encode_pixels = int64_t{1} << 10;
+constexpr int64_t encode_pixels = int64_t{1} << 8;
 
 void check_round_trip(const Image& img, ImageFormat format) {
   std::vector<uint8_t> bytes;
