@@ -2,17 +2,18 @@
 // image files through stb_image (PNG, JPEG, BMP, GIF's first frame, TGA,
 // 8-bit PGM and PPM) and stb_image_write (PNG, BMP, JPEG).
 //
-// The decoders stb builds are only those; 16-bit PGM/PPM is refused (stb
-// 2.27 converts it with its 8-bit routine and reads past its buffer). A
+// The decoders stb builds are only those. Inputs stb 2.27 mishandles are
+// refused before it sees them: 16-bit PGM/PPM (converted with its 8-bit
+// routine, reading past its buffer) and those stb_guards.h lists. A
 // picture's size is read from its header and checked against the limits
 // below before anything is decoded. Every buffer stb decodes into starts
 // zeroed, and so does every local of its code (built with
 // -ftrivial-auto-var-init=zero): its TGA and PNM readers leave the rows of
-// a truncated file unwritten, and its BMP reader takes the palette entries
-// a file does not give from the stack; those pixels read black instead of
-// as earlier heap or stack bytes.
-// Allocation failures while decoding are an error like any other; the encoder's (which stb cannot report) go to
-// the program's new handler, like a failed operator new.
+// a truncated file unwritten, and its BMP and PNG readers take palette
+// entries a file does not give from the stack; those pixels read black
+// instead of as earlier heap or stack bytes. Allocation failures while
+// decoding are an error like any other; the encoder's (which stb cannot
+// report) go to the program's new handler, like a failed operator new.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
