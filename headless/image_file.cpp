@@ -57,11 +57,12 @@ void* encoder_checked(void* p) {
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 // stb's bit buffers shift bits out past the sign of an int by design, and
 // its JPEG bit reader, on corrupt data, by 32 or more (x86 takes the count
-// modulo 32: the corrupt picture's pixels change, no memory is touched).
+// modulo 32: the corrupt picture's pixels change, no memory is touched);
+// for a PNG whose first IDAT is empty it copies 0 bytes to a null pointer.
 // UBSan is told so for stb's code: here for the fuzz build's clang, by a
 // flag on this file for the native tree's GCC.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((no_sanitize("shift-base", "shift-exponent"))), apply_to = function)
+#pragma clang attribute push(__attribute__((no_sanitize("shift-base", "shift-exponent", "nonnull-attribute"))), apply_to = function)
 #endif
 #include <stb_image.h>
 #include <stb_image_write.h>

@@ -91,6 +91,18 @@ TEST(ImageFile, TopDownBmpProbesAndDecodesWithItsRealHeight) {
   EXPECT_EQ(memcmp(img.bgra + 12, "\xFF\xFF\xFF\xFF", 4), 0);  // white, bottom left
 }
 
+// An empty IDAT chunk is allowed anywhere, the first one too.
+TEST(ImageFile, PngWithAnEmptyFirstIdatDecodes) {
+  std::vector<uint8_t> png = zero_png(3, 2);
+  const uint8_t empty_idat[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  png.insert(png.begin() + 33, empty_idat, empty_idat + 12);
+  Image img;
+  std::string error;
+  ASSERT_TRUE(image_decode(png.data(), png.size(), img, error)) << error;
+  EXPECT_EQ(img.w, 3);
+  EXPECT_EQ(img.h, 2);
+}
+
 TEST(ImageFile, RefusesWhatItCannotDecode) {
   Image img;
   std::string error;
