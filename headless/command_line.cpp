@@ -26,9 +26,10 @@ const char USAGE_AUDIO[] =
 const char USAGE_OUTPUT[] =
     "plughost output --plugin P.auo --save NAME (--frames DIR | --test-pattern N[xWxH])\n"
     "                [--config REC] [--fps 30] [--quiet]\n"
-    "  Runs an output job: the frames are the images of DIR in name order (all of one\n"
-    "  size), or N generated frames of W x H (640x360 unless given). --config hands\n"
-    "  the plug-in a settings record saved by 'plughost config'. Ctrl+C aborts.\n"
+    "  Runs an output job: the frames are the images of DIR in name order (numbers by\n"
+    "  value, case ignored: img2 before img10; all of one size), or N generated frames\n"
+    "  of W x H (640x360 unless given). --config hands the plug-in a settings record\n"
+    "  saved by 'plughost config'. Ctrl+C aborts.\n"
     "  NAME's folder must exist. A job the plug-in calls a success but after which no\n"
     "  file in that folder is new or changed ends with a warning and exit status 4.\n";
 
@@ -60,11 +61,12 @@ const char USAGE_LUA[] =
     "  Runs SCRIPT with Lua 5.1. The script sees the picture as the globals data\n"
     "  (32-bit blue, green, red, alpha, top row first), w and h, and can\n"
     "  require(\"Kinmatch_Module\") from next to plughost.exe or from DIR. The\n"
-    "  buffer is written to OUT.png after the script. What the script prints\n"
-    "  (print, io.write, io.stdout:write, io.stderr:write) is taken as text in\n"
-    "  the ANSI code page and printed as plughost's own. A message box that a\n"
-    "  module or a DLL the script loads shows ends the run with exit 1, and\n"
-    "  OUT.png is not written.\n";
+    "  buffer is written to OUT after the script, as its extension says: .png,\n"
+    "  .bmp (both with alpha) or .jpg/.jpeg (quality 95, without alpha). What the\n"
+    "  script prints (print, io.write, io.stdout:write, io.stderr:write) is taken\n"
+    "  as text in the ANSI code page and printed as plughost's own. A message box\n"
+    "  that a module or a DLL the script loads shows ends the run with exit 1, and\n"
+    "  OUT is not written.\n";
 
 const char USAGE_INFO[] =
     "plughost info FILE.auf|FILE.auo\n"
@@ -80,6 +82,10 @@ const char USAGE_ALL[] =
     "plughost config (--plugin P.auo | --filter A.auf [--press N --choose PATH ...]) --out REC\n"
     "plughost params REC [--set NAME=VALUE ...] [--out REC2]\n"
     "plughost lua SCRIPT.lua --image IN.png [--out OUT.png] [--lua-path DIR]\n"
+    "\n"
+    "Pictures (lua --image, output --frames, --test-pattern) are PNG, JPEG, BMP, GIF\n"
+    "(its first frame), TGA or 8-bit PGM/PPM, of at most 33554432 pixels (8192x4096,\n"
+    "7680x4320) and 16384 a side.\n"
     "\n"
     "Exit status:\n"
     "  0  done\n"

@@ -12,13 +12,14 @@
 
 #include "code_pages.h"
 #include "path_parts.h"
+#include "natural_order.h"
 #include "plugin_dll.h"
 
 namespace {
 
 bool has_image_extension(const wchar_t* name) {
   static const wchar_t* const exts[] = {L".png", L".bmp", L".jpg", L".jpeg", L".tga",
-                                        L".gif", L".pnm", L".ppm", L".pgm", L".psd"};
+                                        L".gif", L".pnm", L".ppm", L".pgm"};
   const wchar_t* dot = wcsrchr(name, L'.');
   if (!dot) return false;
   for (const wchar_t* e : exts)
@@ -253,7 +254,7 @@ bool list_images(const std::string& dir, std::vector<std::string>& out, std::str
     } while (FindNextFileW(h, &fd));
     FindClose(h);
   }
-  std::sort(out.begin(), out.end());
+  std::sort(out.begin(), out.end(), natural_less);
   for (std::string& name : out) name = base + name;
   if (out.empty()) error = dir + ": no image files in it";
   return !out.empty();

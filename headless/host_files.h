@@ -67,8 +67,8 @@ void discard_output(OutputFile& o);
 // The whole of bytes written to path the same way.
 bool write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
-// The names of the image files in dir (by extension), sorted by name,
-// each joined to dir.
+// The names of the image files in dir (by extension), in natural order
+// (natural_order.h), each joined to dir.
 bool list_images(const std::string& dir, std::vector<std::string>& out, std::string& error);
 
 // The files of a folder with their last write times and sizes, to tell

@@ -171,11 +171,14 @@ int run_lua(const CommandLine& cl) {
   if (!cl.lua_path.empty() && !plugin_path(cl.lua_path, lua_dir, error)) return fail(error);
   std::vector<uint8_t> script;
   if (!read_whole_file(cl.script, script, error)) return fail(error);
-  std::vector<uint8_t> bytes;
-  if (!read_whole_file(cl.image, bytes, error, 512u << 20)) return fail(error);
+  ImageFormat format = cl.out.empty() ? IMAGE_PNG : image_format_for_name(cl.out);
+  if (format == IMAGE_UNKNOWN) return fail(cl.out + ": writes .png, .bmp or .jpg only (by the name's extension)");
+  FILE* f = open_input(cl.image, error);
+  if (!f) return fail(error);
   Image img;
-  if (!image_decode(bytes.data(), bytes.size(), img, error)) return fail(cl.image + ": cannot decode it (" + error + ")");
-  bytes = {};
+  bool decoded = image_read_file(f, img, error);
+  fclose(f);
+  if (!decoded) return fail(cl.image + ": cannot decode it: " + error);
 
   OutputFile out;
   if (!cl.out.empty() && !begin_output(out, cl.out, error)) return fail(error);
@@ -190,7 +193,7 @@ int run_lua(const CommandLine& cl) {
   lua_pushcfunction(L, lua_no_exit);
   lua_setfield(L, -2, "exit");
   lua_pop(L, 1);
-  lua_pushlightuserdata(L, img.bgra.data());
+  lua_pushlightuserdata(L, img.bgra);
   lua_setglobal(L, "data");
   lua_pushinteger(L, img.w);
   lua_setglobal(L, "w");
@@ -214,9 +217,7 @@ int run_lua(const CommandLine& cl) {
   lua_close(L);
 
   if (cl.out.empty()) return 0;
-  std::vector<uint8_t> png;
-  if (!image_encode_png(img, png)) return fail(cl.out + ": cannot encode the picture");
-  if (fwrite(png.data(), 1, png.size(), out.f) != png.size()) return fail(cl.out + ": write error");
+  if (!image_write_file(img, format, out.f)) return fail(cl.out + ": cannot write the picture (out of memory or disk full?)");
   if (!commit_output(out, error)) return fail(error);
   return 0;
 }

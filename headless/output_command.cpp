@@ -66,17 +66,20 @@ bool measure_frames(std::string& error) {
     job.w = cl.pattern_w;
     job.h = cl.pattern_h;
     job.n = cl.pattern_frames;
-    return true;
+    if (image_fits(job.w, job.h)) return true;
+    error = "--test-pattern: " + image_too_large(job.w, job.h);
+    return false;
   }
   if (!list_images(cl.frames_dir, job.files, error)) return false;
   for (size_t i = 0; i < job.files.size(); ++i) {
     FILE* f = open_input(job.files[i], error);
     if (!f) return false;
     int w = 0, h = 0;
-    bool ok = image_size_from_file(f, w, h);
+    std::string why;
+    bool ok = image_size_from_file(f, w, h, why);
     fclose(f);
     if (!ok) {
-      error = job.files[i] + ": not an image it can decode";
+      error = job.files[i] + ": not an image it can decode: " + why;
       return false;
     }
     if (i == 0) {

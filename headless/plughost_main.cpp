@@ -3,12 +3,31 @@
 // no name is bent to the ANSI code page on the way in), prints help, and
 // hands over to one command; see command_line.cpp for the words and
 // commands.h for the exit status.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <new>
+
 #include "code_pages.h"
 #include "commands.h"
 #include "plugin_loading.h"
 #include "plugin_messages.h"
 
+namespace {
+
+// A failed allocation of plughost's own (a plug-in's are its own) ends the
+// run as a bad input does, at whatever point it happens: outputs in
+// progress vanish with the process.
+[[noreturn]] void out_of_memory() {
+  fflush(stdout);
+  fputs("plughost: out of memory\n", stderr);
+  _exit(1);
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
+  std::set_new_handler(out_of_memory);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(wide_to_utf8(argv[i]));
   CommandLine cl;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # fuzz.sh NAME [SECONDS]        long run of one target of the native tree
+#                               (FUZZ_JOBS processes, every processor unless set)
 # fuzz.sh --binary B --work W --seconds S [SEEDS]   (what the test suite runs)
 # Findings (crash-*, leak-*, timeout-*) land in the work folder; the run
 # fails when libFuzzer reports one. Seeds are read, never written.
@@ -11,7 +12,7 @@ if [ "${1:-}" != --binary ]; then
   [ -x "$bin" ] || { echo "fuzz: $bin is not built (cmake --build --preset native)" >&2; exit 2; }
   seeds=(); [ -d "$here/fuzz/corpus/$name" ] && seeds=("$here/fuzz/corpus/$name")
   set -- --binary "$bin" --work "$here/build/fuzz-long/$name" --seconds "$secs" "${seeds[@]}"
-  jobs=$(nproc)
+  jobs=${FUZZ_JOBS:-$(nproc)}
 else
   jobs=1
 fi

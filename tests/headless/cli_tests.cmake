@@ -9,7 +9,7 @@ target_link_options(bad_service_filter PRIVATE -static)
 
 add_executable(plughost_cli_tests
   audio_cli_tests.cpp config_cli_tests.cpp files_cli_tests.cpp lua_cli_tests.cpp message_cli_tests.cpp
-  output_cli_tests.cpp plughost_run.cpp)
+  output_cli_tests.cpp picture_cli_tests.cpp plughost_run.cpp)
 target_link_libraries(plughost_cli_tests PRIVATE headless_core testhost gtest_win)
 target_compile_definitions(plughost_cli_tests PRIVATE
   PLUGHOST_EXE="$<TARGET_FILE:plughost>"
@@ -31,7 +31,7 @@ target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FI
   EXAMPLE_EFFECT64_DLL="${WINDOWS64_DIR}/examples/gain_pan/gain_pan64.dll")
 add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan tbfx_modes tbfx_scratch_told)
 
-foreach(suite Audio Files Output Config Params Message Lua Info)
+foreach(suite Audio Files Output Config Params Message Lua Info Pictures)
   string(TOLOWER ${suite} name)
   add_test(NAME plughost_${name} COMMAND plughost_cli_tests --gtest_filter=${suite}.*)
 endforeach()
@@ -59,6 +59,7 @@ add_test(NAME plughost_foreign_names COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/foreign
          $<TARGET_FILE:plughost> $<TARGET_FILE:crossmere> $<TARGET_FILE:stillwick>
          ${CMAKE_CURRENT_BINARY_DIR}/scratch/foreign_names 音声テスト ソ表能 "素材 カット①" "Жизнь αβγ" café résumé)
 
-# The user's machine has the system's DLLs and the editor's lua51.dll only.
+# The user's machine has the system's DLLs and the editor's lua51.dll only;
+# the program may use 4 GB of address space where Windows gives it.
 add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<TARGET_FILE:plughost>
-         --imports KERNEL32.dll,USER32.dll,ADVAPI32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll)
+         --imports KERNEL32.dll,USER32.dll,ADVAPI32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll --large-address-aware)

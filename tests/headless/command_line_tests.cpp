@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "command_line.h"
+#include "image_file.h"
 
 namespace {
 
@@ -91,6 +92,16 @@ TEST(CommandLine, OutputConfigLuaInfoHelp) {
   EXPECT_EQ(h.command, CMD_AUDIO);
   EXPECT_TRUE(h.help);
   EXPECT_NE(std::string(usage_text(CMD_AUDIO)).find("--project-in"), std::string::npos);
+}
+
+// The help gives the largest picture as the image reader enforces it, and
+// the formats lua writes.
+TEST(CommandLine, HelpStatesThePictureLimitAndTheFormatsWritten) {
+  std::string all = usage_text(CMD_HELP);
+  EXPECT_NE(all.find("at most " + std::to_string(IMAGE_MAX_PIXELS) + " pixels"), std::string::npos) << all;
+  EXPECT_NE(all.find(std::to_string(IMAGE_MAX_SIDE) + " a side"), std::string::npos) << all;
+  std::string lua = usage_text(CMD_LUA);
+  for (const char* ext : {".png", ".bmp", ".jpg"}) EXPECT_NE(lua.find(ext), std::string::npos) << ext;
 }
 
 TEST(CommandLine, MistakesGetOneLineEach) {

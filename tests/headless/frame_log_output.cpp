@@ -4,6 +4,8 @@
 // frames with its own. Its settings record is 8 bytes; it has no dialog.
 // With the settings value 9000 it asks the user before frame 1 in a box
 // of three buttons whose default is the second, and logs the answer.
+// A settings value of -1 makes it take the process's free address space
+// before it asks for frames, so the host's memory for them runs out.
 #include <windows.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -22,10 +24,18 @@ char filter[] = "Log (*.txt)\0*.txt\0";
 const char ask_caption[] = "\x8a\x6d\x94\x46";                  // 確認
 const char ask_text[] = "\x91\xb1\x82\xaf\x82\xdc\x82\xb7\x82\xa9\n?";  // 続けますか, a line feed, ?
 
+// Every free piece of 1 MB or more, reserved and never freed.
+void take_address_space() {
+  for (SIZE_T size = SIZE_T{1} << 30; size >= (SIZE_T{1} << 20);)
+    if (!VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) size /= 2;
+}
+
 BOOL __cdecl func_output(OUTPUT_INFO* oip) {
   FILE* f = fopen(oip->savefile, "wb");
   if (!f) return FALSE;
   fprintf(f, "job %d %d %d %d %d %d\n", oip->w, oip->h, oip->n, oip->rate, oip->scale, config.value);
+  fflush(f);  // the host may end the process at the next call
+  if (config.value == -1) take_address_space();
   int stride = (oip->w * 3 + 3) & ~3;
   for (int i = 0; i < oip->n; ++i) {
     if (i == 1 && config.value == 9000)

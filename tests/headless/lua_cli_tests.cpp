@@ -2,6 +2,7 @@
 // Kinmatch_Module (measuring, and painting its frame into the buffer that
 // is written out), the globals the script sees, its errors, and info.
 #include <ctype.h>
+#include <string.h>
 
 #include "cli_expect.h"
 #include "image_file.h"
@@ -11,9 +12,8 @@ namespace {
 // 8 x 6, every pixel blue 10, green 20, red 200, opaque.
 Image reddish() {
   Image img;
-  img.w = 8;
-  img.h = 6;
-  for (int i = 0; i < 48; ++i) img.bgra.insert(img.bgra.end(), {10, 20, 200, 255});
+  EXPECT_TRUE(image_alloc(img, 8, 6));
+  for (int i = 0; i < 48; ++i) memcpy(img.bgra + i * 4, "\x0A\x14\xC8\xFF", 4);
   return img;
 }
 

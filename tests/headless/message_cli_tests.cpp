@@ -67,8 +67,9 @@ TEST_F(Message, AnOutputPlugInsQuestionIsAnsweredWithItsDefaultButton) {
 TEST_F(Message, ABoxDuringInfoOrLuaIsOneLineAndExit1) {
   std::string png = dir + "/in.png", out = dir + "/out.png", lua = dir + "/loads.lua";
   Image pixel;
-  pixel.w = pixel.h = 1;
-  pixel.bgra = {1, 2, 3, 255};
+  ASSERT_TRUE(image_alloc(pixel, 1, 1));
+  const uint8_t bgra[4] = {1, 2, 3, 255};
+  memcpy(pixel.bgra, bgra, sizeof bgra);
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(image_encode_png(pixel, bytes));
   ASSERT_TRUE(write_bytes(png, bytes));

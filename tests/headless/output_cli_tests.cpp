@@ -27,10 +27,8 @@ std::string log_of(const std::string& path) {
 
 Image picture(int w, int h, int seed) {
   Image img;
-  img.w = w;
-  img.h = h;
-  img.bgra.resize(static_cast<size_t>(w) * h * 4);
-  for (size_t i = 0; i < img.bgra.size(); ++i) img.bgra[i] = static_cast<uint8_t>(i * seed + seed);
+  EXPECT_TRUE(image_alloc(img, w, h));
+  for (size_t i = 0; i < img.size(); ++i) img.bgra[i] = static_cast<uint8_t>(i * seed + seed);
   return img;
 }
 
@@ -152,8 +150,8 @@ TEST_F(Output, EachBadInputGetsOneLine) {
   write_png(late + "/a.png", picture(4, 4, 1));
   std::vector<uint8_t> png;
   ASSERT_TRUE(image_encode_png(picture(4, 4, 2), png));
-  png.resize(png.size() - 12);  // no IEND, the pixel data cut
-  png.resize(png.size() - 10);
+  ASSERT_EQ(memcmp(&png[37], "IDAT", 4), 0);
+  png[41] = png[42] = 0xFF;  // the pixel data's zlib header broken, the chunks whole
   write_bytes(late + "/b.png", png);
   PlughostRun r = run_plughost({"output", "--plugin", FRAME_LOG_AUO, "--save", log, "--frames", late});
   EXPECT_EQ(r.code, 1u);
