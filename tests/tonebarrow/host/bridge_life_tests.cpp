@@ -46,6 +46,11 @@ const Case kCases[] = {
     {"absurd_channels", true, {{16, 2, 0}}},
     {"asks_in_entry", false, {{16, 2, 0}}},
     {"asks_in_open", false, {{16, 2, 0}, {16, 2, 1}}, 22050.5f, 333},
+    // Blocks longer than told (1601 at the frame-0 reset, then 1602) reach
+    // the helper in pieces, so scratch sized by the told size holds.
+    {"scratch_told", false, {{1601, 2, 0}, {1602, 2, 1}, {1601, 2, 2}, {1602, 2, 3}}},
+    {"scratch_asked", false, {{1601, 2, 0}, {1602, 2, 1}}},
+    {"modes", false, kStereoStream},
 };
 
 struct Outcome {
