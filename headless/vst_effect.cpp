@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "../tonebarrow/pe_machine.h"
 #include "aligned_call.h"
 
 namespace {
@@ -42,20 +43,23 @@ BOOL __cdecl free_library(HMODULE m) { return FreeLibrary(m); }
 
 }  // namespace
 
+// The effect host's own PE reader (portable, fuzzed) over the header bytes.
 bool is_64bit_dll(const std::string& path) {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
-  unsigned char head[64], pe[6];
-  DWORD got = 0;
-  bool amd64 = false;
-  if (ReadFile(f, head, sizeof head, &got, nullptr) && got == sizeof head && head[0] == 'M' && head[1] == 'Z') {
-    LONG at = static_cast<LONG>(head[60] | head[61] << 8 | head[62] << 16 | static_cast<uint32_t>(head[63]) << 24);
-    if (at > 0 && SetFilePointer(f, at, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-        ReadFile(f, pe, sizeof pe, &got, nullptr) && got == sizeof pe)
-      amd64 = pe[0] == 'P' && pe[1] == 'E' && !pe[2] && !pe[3] && (pe[4] | pe[5] << 8) == 0x8664;
+  uint8_t dos[PE_DOS_HEADER_BYTES], nt[PE_SIGNATURE_BYTES];
+  DWORD got = 0, size_high = 0;
+  const uint64_t size = GetFileSize(f, &size_high) | static_cast<uint64_t>(size_high) << 32;
+  uint16_t machine = 0;
+  if (ReadFile(f, dos, sizeof dos, &got, nullptr) && got == sizeof dos) {
+    LARGE_INTEGER at;
+    at.QuadPart = pe_header_offset(dos, sizeof dos, size);
+    if (at.QuadPart > 0 && SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && ReadFile(f, nt, sizeof nt, &got, nullptr) &&
+        got == sizeof nt)
+      machine = pe_machine_at(nt, sizeof nt);
   }
   CloseHandle(f);
-  return amd64;
+  return machine == PE_MACHINE_AMD64;
 }
 
 bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, int block, std::string& why) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "../../sdk/vst2.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -34,3 +36,28 @@ inline void fill_block(std::vector<float>& l, std::vector<float>& r, int k) {
 }
 
 const int kBenchFrames = 1600;
+
+// Opens and switches on the effect as the effect host does, at 48 kHz and
+// kBenchFrames a block.
+inline void open_for_bench(AEffect* e) {
+  e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+  e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  e->dispatcher(e, effSetBlockSize, 0, kBenchFrames, nullptr, 0.0f);
+  e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+}
+
+// The median time of blocks stereo blocks through processReplacing, in
+// microseconds; the signal is filled in untimed.
+inline double median_block_us(AEffect* e, int blocks) {
+  std::vector<float> il(kBenchFrames), ir(kBenchFrames), ol(kBenchFrames), orr(kBenchFrames);
+  float* ins[2] = {il.data(), ir.data()};
+  float* outs[2] = {ol.data(), orr.data()};
+  std::vector<double> t;
+  for (int k = 0; k < blocks; ++k) {
+    fill_block(il, ir, k);
+    double a = counter_us();
+    e->processReplacing(e, ins, outs, kBenchFrames);
+    t.push_back(counter_us() - a);
+  }
+  return median_of(t);
+}

@@ -95,32 +95,21 @@ int main(int argc, char** argv) {
     fprintf(stderr, "bridge_cost: cannot run %s through the helper%s\n", argv[1], detail);
     return 1;
   }
-  e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-  e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  e->dispatcher(e, effSetBlockSize, 0, kBenchFrames, nullptr, 0.0f);
-  e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-  std::vector<float> il(kBenchFrames), ir(kBenchFrames), ol(kBenchFrames), orr(kBenchFrames);
-  float* ins[2] = {il.data(), ir.data()};
-  float* outs[2] = {ol.data(), orr.data()};
+  open_for_bench(e);
 
   printf("GainPan 64-bit, stereo, %d samples a block; medians of %d blocks, microseconds\n", kBenchFrames, kBlocks);
   printf("round  in-process  bridged   extra  signalling  copies  waiting\n");
   std::vector<double> extras, signals, copies, waits;
   for (int round = 0; round < kRounds; ++round) {
     double here = inprocess_median(argv[2], argv[1]);
-    std::vector<double> t, s;
-    for (int k = 0; k < kBlocks; ++k) {
-      fill_block(il, ir, k);
-      double a = counter_us();
-      e->processReplacing(e, ins, outs, kBenchFrames);
-      t.push_back(counter_us() - a);
-    }
+    double bridged = median_block_us(e, kBlocks);
+    std::vector<double> s;
     for (int k = 0; k < kBlocks; ++k) {
       double a = counter_us();
       e->dispatcher(e, 99999, 0, 0, nullptr, 0.0f);  // an opcode GainPan answers 0 at once: the round trip alone
       s.push_back(counter_us() - a);
     }
-    double bridged = median_of(t), signal = median_of(s), copy = copies_median();
+    double signal = median_of(s), copy = copies_median();
     double extra = bridged - here, wait = extra - signal - copy;
     printf("%5d  %10.2f  %7.2f  %6.2f  %10.2f  %6.2f  %7.2f\n", round, here, bridged, extra, signal, copy, wait);
     extras.push_back(extra);

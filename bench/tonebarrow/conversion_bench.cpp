@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio_conversion.h"
+#include "best_reporter.h"
 
 namespace {
 
@@ -112,20 +113,6 @@ bool conversions_agree(int n, int ch) {
   return f.b == g.b;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
-      auto it = seconds.find(r.benchmark_name());
-      if (it == seconds.end() || t < it->second) seconds[r.benchmark_name()] = t;  // best repetition
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 std::string name(const char* what, int n, int ch) {
   return std::string(what) + "/" + std::to_string(n) + "/ch:" + std::to_string(ch);
 }
@@ -147,7 +134,7 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(name("plain_output", n, ch).c_str(), BM_out<plain_output>, n, ch);
     }
   benchmark::Initialize(&argc, argv);
-  RatioReporter rep;
+  BestReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
 
   for (const char* reference : {"memcpy", "memcpy_floats"}) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio_conversion.h"
+#include "best_reporter.h"
 #include "fp_modes.h"
 
 namespace {
@@ -63,20 +64,6 @@ void BM_block_conversions(benchmark::State& st) {
   release_buffers(in);
   release_buffers(out);
 }
-
-class BestReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      const double t = r.real_accumulated_time / static_cast<double>(r.iterations);
-      auto it = seconds.find(r.benchmark_name());
-      if (it == seconds.end() || t < it->second) seconds[r.benchmark_name()] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 

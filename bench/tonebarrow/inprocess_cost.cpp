@@ -30,22 +30,8 @@ int main(int argc, char** argv) {
   auto entry = reinterpret_cast<VstEntryProc>(reinterpret_cast<void*>(GetProcAddress(m, "VSTPluginMain")));
   AEffect* e = entry ? entry(host) : nullptr;
   if (!e) return 4;
-  e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-  e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  e->dispatcher(e, effSetBlockSize, 0, kBenchFrames, nullptr, 0.0f);
-  e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-  std::vector<float> il(kBenchFrames), ir(kBenchFrames), ol(kBenchFrames), orr(kBenchFrames);
-  float* ins[2] = {il.data(), ir.data()};
-  float* outs[2] = {ol.data(), orr.data()};
-  const int blocks = atoi(argv[2]);
-  std::vector<double> t;
-  for (int k = 0; k < blocks; ++k) {
-    fill_block(il, ir, k);
-    double a = counter_us();
-    e->processReplacing(e, ins, outs, kBenchFrames);
-    t.push_back(counter_us() - a);
-  }
-  printf("%.3f\n", median_of(t));
+  open_for_bench(e);
+  printf("%.3f\n", median_block_us(e, atoi(argv[2])));
   e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
   e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
   return 0;

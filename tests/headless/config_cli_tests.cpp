@@ -11,38 +11,6 @@ namespace {
 
 const char box_caption[] = "\x8a\x6d\x94\x46";  // 確認, probe_modal's box
 
-// A visible top-level window of process pid with class cls and, when
-// given, caption text.
-struct WindowSearch {
-  DWORD pid;
-  const char* cls;
-  const char* caption;
-  HWND found;
-};
-
-BOOL CALLBACK find_window(HWND w, LPARAM lp) {
-  auto* s = reinterpret_cast<WindowSearch*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  char cls[64] = {}, text[64] = {};
-  GetClassNameA(w, cls, sizeof cls);
-  GetWindowTextA(w, text, sizeof text);
-  if (pid == s->pid && strcmp(cls, s->cls) == 0 && IsWindowVisible(w) && (!s->caption || strcmp(text, s->caption) == 0)) {
-    s->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND wait_for_window(const PROCESS_INFORMATION& pi, const char* cls, const char* caption = nullptr) {
-  for (int i = 0; i < 200; ++i, Sleep(50)) {
-    WindowSearch s{pi.dwProcessId, cls, caption, nullptr};
-    EnumWindows(find_window, reinterpret_cast<LPARAM>(&s));
-    if (s.found) return s.found;
-  }
-  return nullptr;
-}
-
 class Config : public ::testing::Test {
  protected:
   std::string dir;
@@ -99,9 +67,7 @@ TEST_F(Config, PressAndChooseMakeTheEffectRecordWithNoWindow) {
                                 "--out", rec},
                                [&](const PROCESS_INFORMATION& pi) {
                                  while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) {
-                                   WindowSearch s{pi.dwProcessId, "TestHostFilter", nullptr, nullptr};
-                                   EnumWindows(find_window, reinterpret_cast<LPARAM>(&s));
-                                   window_seen = window_seen || s.found;
+                                   window_seen = window_seen || window_of(pi, "TestHostFilter");
                                  }
                                });
   ASSERT_EQ(r.code, 0u) << r.err;

@@ -16,12 +16,6 @@ class Message : public ::testing::Test {
   void SetUp() override { dir = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
 };
 
-std::string text_of(const std::string& path) {
-  std::vector<uint8_t> b;
-  read_bytes(path, b);
-  return std::string(b.begin(), b.end());
-}
-
 // tonebarrow's record naming an effect DLL that is no longer there.
 std::vector<uint8_t> record_naming(const std::string& dll) {
   std::vector<uint8_t> r(784, 0);

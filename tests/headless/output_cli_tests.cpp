@@ -7,36 +7,12 @@
 
 #include "cli_expect.h"
 #include "host_frames.h"
+#include "cli_pictures.h"
 #include "image_file.h"
 #include "../../sdk/host_filter.h"
 #include "plugin_dll.h"
 
 namespace {
-
-uint32_t frame_sum(const std::vector<uint8_t>& f) {
-  uint32_t sum = 0;
-  for (uint8_t b : f) sum = sum * 31 + b;
-  return sum;
-}
-
-std::string log_of(const std::string& path) {
-  std::vector<uint8_t> b;
-  read_bytes(path, b);
-  return std::string(b.begin(), b.end());
-}
-
-Image picture(int w, int h, int seed) {
-  Image img;
-  EXPECT_TRUE(image_alloc(img, w, h));
-  for (size_t i = 0; i < img.size(); ++i) img.bgra[i] = static_cast<uint8_t>(i * seed + seed);
-  return img;
-}
-
-void write_png(const std::string& path, const Image& img) {
-  std::vector<uint8_t> png;
-  ASSERT_TRUE(image_encode_png(img, png));
-  ASSERT_TRUE(write_bytes(path, png));
-}
 
 std::vector<uint8_t> config_record(int32_t value) {
   const uint32_t magic = 0x474F4C46;
@@ -44,33 +20,6 @@ std::vector<uint8_t> config_record(int32_t value) {
   memcpy(r.data(), &magic, 4);
   memcpy(r.data() + 4, &value, 4);
   return r;
-}
-
-// A visible top-level window of class cls made by process pid (other test
-// programs may run at the same time with windows of the same class).
-struct WindowSearch {
-  DWORD pid;
-  const char* cls;
-  HWND found;
-};
-
-BOOL CALLBACK find_window(HWND w, LPARAM lp) {
-  auto* s = reinterpret_cast<WindowSearch*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  char cls[64] = {};
-  GetClassNameA(w, cls, sizeof cls);
-  if (pid == s->pid && strcmp(cls, s->cls) == 0 && IsWindowVisible(w)) {
-    s->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND window_of(const PROCESS_INFORMATION& pi, const char* cls) {
-  WindowSearch s{pi.dwProcessId, cls, nullptr};
-  EnumWindows(find_window, reinterpret_cast<LPARAM>(&s));
-  return s.found;
 }
 
 class Output : public ::testing::Test {
@@ -91,7 +40,7 @@ TEST_F(Output, TestPatternFramesReachThePlugInWithRateAndSettings) {
     test_pattern_frame(i, 3, 10, 6, f);
     want += "frame " + std::to_string(i) + " " + std::to_string(frame_sum(f)) + "\n";
   }
-  EXPECT_EQ(log_of(log), want);
+  EXPECT_EQ(text_of(log), want);
 }
 
 TEST_F(Output, FolderFramesInNameOrder) {
@@ -107,7 +56,7 @@ TEST_F(Output, FolderFramesInNameOrder) {
   std::vector<uint8_t> fa, fb;
   host_frame_from_image(a, fa);
   host_frame_from_image(b, fb);
-  EXPECT_EQ(log_of(log), "job 5 3 2 30 1 7\nframe 0 " + std::to_string(frame_sum(fa)) + "\nframe 1 " +
+  EXPECT_EQ(text_of(log), "job 5 3 2 30 1 7\nframe 0 " + std::to_string(frame_sum(fa)) + "\nframe 1 " +
                              std::to_string(frame_sum(fb)) + "\n");
 }
 
@@ -157,7 +106,7 @@ TEST_F(Output, EachBadInputGetsOneLine) {
   EXPECT_EQ(r.code, 1u);
   EXPECT_NE(r.err.find("b.png: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("the job was aborted"), std::string::npos) << r.err;
-  EXPECT_NE(log_of(log).find("frame 0 "), std::string::npos) << log_of(log);
+  EXPECT_NE(text_of(log).find("frame 0 "), std::string::npos) << text_of(log);
 }
 
 // The plug-in's TRUE is not taken as success unless a file came of it: a

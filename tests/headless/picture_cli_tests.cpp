@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "cli_expect.h"
+#include "cli_pictures.h"
 #include "host_frames.h"
 #include "image_file.h"
 #include "plugin_dll.h"
@@ -19,25 +20,6 @@ std::vector<uint8_t> ppm16(int w, int h) {
   std::vector<uint8_t> b(head.begin(), head.end());
   for (size_t i = 0; i < static_cast<size_t>(w) * h * 6; ++i) b.push_back(static_cast<uint8_t>(i * 13));
   return b;
-}
-
-Image picture(int w, int h, int seed) {
-  Image img;
-  EXPECT_TRUE(image_alloc(img, w, h));
-  for (size_t i = 0; i < img.size(); ++i) img.bgra[i] = static_cast<uint8_t>(i * seed + seed);
-  return img;
-}
-
-uint32_t frame_sum(const std::vector<uint8_t>& f) {
-  uint32_t sum = 0;
-  for (uint8_t b : f) sum = sum * 31 + b;
-  return sum;
-}
-
-std::string text_of(const std::string& path) {
-  std::vector<uint8_t> b;
-  read_bytes(path, b);
-  return std::string(b.begin(), b.end());
 }
 
 class Pictures : public ::testing::Test {

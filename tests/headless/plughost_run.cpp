@@ -1,6 +1,7 @@
 #include "plughost_run.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "plugin_dll.h"
 
@@ -120,6 +121,49 @@ bool read_bytes(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 bool exists(const std::string& path) { return GetFileAttributesW(wide_path(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string text_of(const std::string& path) {
+  std::vector<uint8_t> b;
+  read_bytes(path, b);
+  return std::string(b.begin(), b.end());
+}
+
+namespace {
+
+struct WindowSearch {
+  DWORD pid;
+  const char* cls;
+  const char* caption;
+  HWND found;
+};
+
+BOOL CALLBACK find_window(HWND w, LPARAM lp) {
+  auto* s = reinterpret_cast<WindowSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[64] = {}, text[64] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  GetWindowTextA(w, text, sizeof text);
+  if (pid == s->pid && strcmp(cls, s->cls) == 0 && IsWindowVisible(w) && (!s->caption || strcmp(text, s->caption) == 0)) {
+    s->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND window_of(const PROCESS_INFORMATION& pi, const char* cls, const char* caption) {
+  WindowSearch s{pi.dwProcessId, cls, caption, nullptr};
+  EnumWindows(find_window, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND wait_for_window(const PROCESS_INFORMATION& pi, const char* cls, const char* caption) {
+  for (int i = 0; i < 200; ++i, Sleep(50))
+    if (HWND w = window_of(pi, cls, caption)) return w;
+  return nullptr;
+}
 
 std::vector<std::string> temporaries_in(const std::string& dir) {
   std::vector<std::string> found;

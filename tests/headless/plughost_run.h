@@ -30,5 +30,13 @@ std::string scratch(const std::string& name);
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool read_bytes(const std::string& path, std::vector<uint8_t>& out);
 bool exists(const std::string& path);
+// The file's bytes as a string; empty when it cannot be read.
+std::string text_of(const std::string& path);
+
+// A visible top-level window of process pi with class cls and, when given,
+// caption text (other test programs may show windows of the same class):
+// window_of looks once, wait_for_window for up to 10 seconds.
+HWND window_of(const PROCESS_INFORMATION& pi, const char* cls, const char* caption = nullptr);
+HWND wait_for_window(const PROCESS_INFORMATION& pi, const char* cls, const char* caption = nullptr);
 // plughost's temporary files (its "~plughost-" names) left in dir.
 std::vector<std::string> temporaries_in(const std::string& dir);
