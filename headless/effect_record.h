@@ -1,7 +1,8 @@
 // The effect host's project record, as plughost's params command edits it:
 // tonebarrow's 784-byte record (the effect DLL's path, its first 128
-// parameter values, the sample rate and block size). This file is the one
-// place in plughost that knows that layout; the names and texts of the
+// parameter values, the sample rate and block size), declared once in
+// tonebarrow/project_record.h. This file is the one place in plughost that
+// uses that layout; the names and texts of the
 // parameters come from the effect itself, through VST 2. Portable core.
 #pragma once
 #include <stddef.h>
@@ -10,24 +11,15 @@
 #include <string>
 #include <vector>
 
-enum { EFFECT_RECORD_BYTES = 784, EFFECT_RECORD_PATH = 260, EFFECT_RECORD_PARAMS = 128 };
+#include "../tonebarrow/project_record.h"
 
-// Little-endian, as the filter keeps it. The reserved bytes travel as they are.
-struct EffectRecord {
-  char effect_path[EFFECT_RECORD_PATH];  // ANSI, zero-terminated; empty: no effect chosen
-  uint8_t reserved0;
-  uint8_t param_count;                   // valid entries of param_values, 0..128
-  uint8_t reserved1[2];
-  float param_values[EFFECT_RECORD_PARAMS];
-  float sample_rate;
-  int32_t block_size;
+// The layout is the effect host's own (one declaration for both).
+typedef EffectProjectData EffectRecord;
+enum {
+  EFFECT_RECORD_BYTES = PROJECT_RECORD_SIZE,
+  EFFECT_RECORD_PATH = EFFECT_PATH_SIZE,
+  EFFECT_RECORD_PARAMS = MAX_STORED_PARAMS
 };
-static_assert(offsetof(EffectRecord, effect_path) == 0, "effect_path");
-static_assert(offsetof(EffectRecord, param_count) == 261, "param_count");
-static_assert(offsetof(EffectRecord, param_values) == 264, "param_values");
-static_assert(offsetof(EffectRecord, sample_rate) == 776, "sample_rate");
-static_assert(offsetof(EffectRecord, block_size) == 780, "block_size");
-static_assert(sizeof(EffectRecord) == EFFECT_RECORD_BYTES, "record size");
 
 // The record in bytes; false with a reason for the user when it is not one
 // (another size, a path without its zero, a count above 128).

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <string.h>
 
+#include "../tonebarrow/host_answers.h"
+#include "../tonebarrow/pe_file.h"
 #include "../tonebarrow/pe_machine.h"
 #include "aligned_call.h"
 
@@ -11,16 +13,13 @@ namespace {
 float rate_now = 44100;
 int block_now = 1024;
 
-// What an effect may ask while its parameters are listed: the host is
-// offline and answers the rate and block it opened the effect with.
-VstIntPtr __cdecl host_callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-  switch (opcode) {
-    case audioMasterVersion: return 2400;
-    case audioMasterGetSampleRate: return static_cast<VstIntPtr>(rate_now);
-    case audioMasterGetBlockSize: return block_now;
-    case audioMasterGetCurrentProcessLevel: return 4;
-    default: return 0;
-  }
+// What an effect may ask while its parameters are listed: what the effect
+// host would answer, with no editor open, at the rate and block it opened
+// the effect with.
+AEffect* held = nullptr;
+VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float) {
+  const HostValues now = {static_cast<uint32_t>(rate_now), block_now, false, held ? held->numInputs : -1};
+  return host_answer(now, effect, opcode, index).value;
 }
 
 VstIntPtr dispatch(const HostedEffect& e, const char* what, VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr,
@@ -43,24 +42,8 @@ BOOL __cdecl free_library(HMODULE m) { return FreeLibrary(m); }
 
 }  // namespace
 
-// The effect host's own PE reader (portable, fuzzed) over the header bytes.
-bool is_64bit_dll(const std::string& path) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  uint8_t dos[PE_DOS_HEADER_BYTES], nt[PE_SIGNATURE_BYTES];
-  DWORD got = 0, size_high = 0;
-  const uint64_t size = GetFileSize(f, &size_high) | static_cast<uint64_t>(size_high) << 32;
-  uint16_t machine = 0;
-  if (ReadFile(f, dos, sizeof dos, &got, nullptr) && got == sizeof dos) {
-    LARGE_INTEGER at;
-    at.QuadPart = pe_header_offset(dos, sizeof dos, size);
-    if (at.QuadPart > 0 && SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && ReadFile(f, nt, sizeof nt, &got, nullptr) &&
-        got == sizeof nt)
-      machine = pe_machine_at(nt, sizeof nt);
-  }
-  CloseHandle(f);
-  return machine == PE_MACHINE_AMD64;
-}
+// The effect host's own PE reader (portable, fuzzed).
+bool is_64bit_dll(const std::string& path) { return pe_file_machine(path.c_str()) == PE_MACHINE_AMD64; }
 
 bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, int block, std::string& why) {
   e = HostedEffect{};
@@ -86,6 +69,7 @@ bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, in
     close_hosted_effect(e);
     return false;
   }
+  held = e.effect;
   dispatch(e, "effOpen", effOpen);
   dispatch(e, "effSetSampleRate", effSetSampleRate, 0, nullptr, rate);
   dispatch(e, "effSetBlockSize", effSetBlockSize, block);
@@ -95,6 +79,7 @@ bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, in
 
 void close_hosted_effect(HostedEffect& e) {
   if (e.effect && e.opened) dispatch(e, "effClose", effClose);
+  held = nullptr;
   if (e.module) plugin_call_as("DllMain (unloading)", free_library, static_cast<HMODULE>(e.module));
   e = HostedEffect{};
 }

@@ -8,6 +8,11 @@
 
 #include "layout.h"
 
+// The portable cores that read an AEffect are built natively too, where
+// there is one calling convention.
+#if !defined(_WIN32) && !defined(__cdecl)
+#define __cdecl
+#endif
 
 typedef int32_t VstInt32;
 typedef intptr_t VstIntPtr;

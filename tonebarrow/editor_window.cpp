@@ -12,10 +12,10 @@
 #include "effect_life.h"
 #include "filter_state.h"
 #include "fp_modes.h"
+#include "ui_texts.h"
 
 namespace {
 
-char effect_file_filter[] = "\x56\x53\x54\x83\x76\x83\x89\x83\x4f\x83\x43\x83\x93\x20\x28\x2a\x2e\x64\x6c\x6c\x29\0";  // VSTプラグイン (*.dll), then an empty string
 char no_default_name[] = "";
 
 const UINT_PTR idle_timer = 1;
@@ -39,7 +39,7 @@ void select_effect(FILTER* fp) {
   if (!filter.handle) return;  // ended: nothing to load into
   if (!fp || !fp->exfunc || !fp->exfunc->dlg_get_load_name) return;
   char name[1024] = {};
-  if (!fp->exfunc->dlg_get_load_name(name, effect_file_filter, no_default_name)) return;
+  if (!fp->exfunc->dlg_get_load_name(name, text_effect_file_filter, no_default_name)) return;
   set_record_path(filter.record, name, sizeof name);  // 260 bytes or more: the old path stays
   unload_effect();
   if (load_effect() != LOAD_OK) {

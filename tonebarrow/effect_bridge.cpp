@@ -13,7 +13,7 @@
 #include "bridge_protocol.h"
 #include "bridge_signal.h"
 #include "filter_state.h"
-#include "pe_machine.h"
+#include "ui_texts.h"
 
 struct BridgedEffect {
   AEffect proxy;  // first: the AEffect* handed out is the bridge
@@ -60,32 +60,22 @@ void append(char* detail, size_t size, const char* a, const char* b = "") {
   if (n < size) snprintf(detail + n, size - n, "%s%s", a, b);
 }
 
-// Shown once per helper, from the call that noticed the fault.
-const char fault_caption[] = "\x83\x47\x83\x74\x83\x46\x83\x4e\x83\x67\x82\xcc\x92\xe2\x8e\x7e";  // エフェクトの停止
-const char fault_text[] =  // エフェクトが停止しました。音声はそのまま通します。\n
-    "\x83\x47\x83\x74\x83\x46\x83\x4e\x83\x67\x82\xaa\x92\xe2\x8e\x7e\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42"
-    "\x89\xb9\x90\xba\x82\xcd\x82\xbb\x82\xcc\x82\xdc\x82\xdc\x92\xca\x82\xb5\x82\xdc\x82\xb7\x81\x42\x0a";
-
 // What happened, as the message's last line.
 void describe_fault(BridgedEffect* b, BridgeWait why, DWORD timeout_ms, char (&out)[160]) {
   DWORD code = STILL_ACTIVE;
   if (why == BRIDGE_WAIT_PEER_GONE) GetExitCodeProcess(b->process, &code);
   int32_t fault = b->control->fault;
   if (why == BRIDGE_WAIT_TIMEOUT) {
-    snprintf(out, sizeof out, "%lu\x20\x95\x62\x88\xc8\x93\xe0\x82\xc9\x89\x9e\x93\x9a\x82\xb5\x82\xdc\x82\xb9\x82\xf1"
-             "\x82\xc5\x82\xb5\x82\xbd",  // N 秒以内に応答しませんでした
-             static_cast<unsigned long>(timeout_ms / 1000));
+    snprintf(out, sizeof out, text_fault_timeout, static_cast<unsigned long>(timeout_ms / 1000));
   } else if (fault == BRIDGE_FAULT_ABORT) {
-    snprintf(out, sizeof out, "\x88\xd9\x8f\xed\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd (abort)");  // 異常終了しました
+    snprintf(out, sizeof out, "%s", text_fault_abort);
   } else if (fault == BRIDGE_FAULT_EXCEPTION || (code & 0xC0000000u) == 0xC0000000u) {
     unsigned long c = fault == BRIDGE_FAULT_EXCEPTION ? b->control->fault_code : code;
-    snprintf(out, sizeof out, "\x97\xe1\x8a\x4f 0x%08lX\x20\x82\xc5\x88\xd9\x8f\xed\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
-             c);  // 例外 0xX で異常終了しました
+    snprintf(out, sizeof out, text_fault_exception, c);
   } else if (why == BRIDGE_WAIT_PEER_GONE) {
-    snprintf(out, sizeof out, "\x8f\x49\x97\xb9\x83\x52\x81\x5b\x83\x68 %lu\x20\x82\xc5\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
-             static_cast<unsigned long>(code));  // 終了コード N で終了しました
+    snprintf(out, sizeof out, text_fault_exit, static_cast<unsigned long>(code));
   } else {
-    snprintf(out, sizeof out, "\x95\x73\x90\xb3\x82\xc8\x89\x9e\x93\x9a\x82\xf0\x95\xd4\x82\xb5\x82\xdc\x82\xb5\x82\xbd");  // 不正な応答を返しました
+    snprintf(out, sizeof out, "%s", text_fault_nonsense);
   }
 }
 
@@ -101,9 +91,9 @@ void fail(BridgedEffect* b, BridgeWait why, DWORD timeout_ms) {
   b->told = true;
   char what[160];
   describe_fault(b, why, timeout_ms, what);
-  char text[sizeof fault_text + EFFECT_PATH_SIZE + sizeof what + 2];
-  snprintf(text, sizeof text, "%s%s\n%s", fault_text, b->path, what);
-  MessageBoxA(nullptr, text, fault_caption, MB_OK | MB_ICONWARNING);
+  char text[256 + EFFECT_PATH_SIZE + sizeof what];
+  snprintf(text, sizeof text, "%s%s\n%s", text_fault, b->path, what);
+  MessageBoxA(nullptr, text, text_fault_caption, MB_OK | MB_ICONWARNING);
 }
 
 void serve_sent_messages() {
@@ -386,44 +376,17 @@ BridgedEffect* make_bridge(const char* path) {
 
 }  // namespace
 
-uint16_t effect_dll_machine(const char* path) {
-  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return 0;
-  uint8_t dos[PE_DOS_HEADER_BYTES], nt[PE_SIGNATURE_BYTES];
-  DWORD got = 0, size_high = 0;
-  uint64_t size = GetFileSize(f, &size_high);
-  size |= static_cast<uint64_t>(size_high) << 32;
-  uint16_t machine = 0;
-  if (ReadFile(f, dos, sizeof dos, &got, nullptr) && got == sizeof dos) {
-    int64_t at = pe_header_offset(dos, sizeof dos, size);
-    LARGE_INTEGER pos;
-    pos.QuadPart = at;
-    if (at > 0 && SetFilePointerEx(f, pos, nullptr, FILE_BEGIN) && ReadFile(f, nt, sizeof nt, &got, nullptr) &&
-        got == sizeof nt)
-      machine = pe_machine_at(nt, sizeof nt);
-  }
-  CloseHandle(f);
-  return machine;
-}
-
 BridgedEffect* bridge_open(const char* path, AEffect** effect, char* detail, size_t detail_size) {
   *effect = nullptr;
   char exe[MAX_PATH];
   if (!helper_path(exe) || GetFileAttributesA(exe) == INVALID_FILE_ATTRIBUTES) {
-    append(detail, detail_size,  // 64ビットのエフェクトには次のファイルが必要です:
-           "\x0a\x36\x34\x83\x72\x83\x62\x83\x67\x82\xcc\x83\x47\x83\x74\x83\x46\x83\x4e\x83\x67\x82\xc9\x82\xcd\x8e\x9f"
-           "\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x95\x4b\x97\x76\x82\xc5\x82\xb7\x3a\x20",
-           exe);
+    append(detail, detail_size, text_helper_missing, exe);
     return nullptr;
   }
   BridgedEffect* b = make_bridge(path);
   if (!b) return nullptr;
   if (!start_helper(b, exe)) {
-    append(detail, detail_size,  // 補助プロセスを起動できません:
-           "\x0a\x95\xe2\x8f\x95\x83\x76\x83\x8d\x83\x5a\x83\x58\x82\xf0\x8b\x4e\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9"
-           "\x82\xf1\x3a\x20",
-           exe);
+    append(detail, detail_size, text_helper_not_started, exe);
     release(b);
     return nullptr;
   }

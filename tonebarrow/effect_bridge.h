@@ -15,10 +15,6 @@
 
 struct BridgedEffect;
 
-// Machine field of the DLL's PE header; 0 when the file cannot be read or
-// is not a PE file (LoadLibraryA then fails as it always did).
-uint16_t effect_dll_machine(const char* path);
-
 // Starts the helper and enters the effect. Null when the helper is missing,
 // cannot start, cannot load the DLL or finds no entry; why is appended to
 // detail (a line of the load-failure message, empty when the plain message

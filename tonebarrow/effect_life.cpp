@@ -11,7 +11,10 @@
 #include "effect_bridge.h"
 #include "filter_state.h"
 #include "fp_modes.h"
+#include "host_answers.h"
+#include "pe_file.h"
 #include "pe_machine.h"
+#include "ui_texts.h"
 
 namespace {
 
@@ -53,7 +56,7 @@ bool instantiate_effect() {
 // process; any other machine is refused, saying which.
 bool map_and_enter() {
   const char* path = filter.record.effect_path;
-  uint16_t machine = effect_dll_machine(path);
+  uint16_t machine = pe_file_machine(path);
   if (machine == PE_MACHINE_AMD64) {
     AEffect* e = nullptr;
     begin_effect_modes();  // the proxy's own calls start from the caller's modes too
@@ -61,10 +64,7 @@ bool map_and_enter() {
     return filter.handle->bridge && take_entered(e);
   }
   if (machine != 0 && machine != PE_MACHINE_I386) {
-    snprintf(load_failure_detail, sizeof load_failure_detail,  // 対応していない種類の DLL です (machine 0x
-             "\x0a\x91\xce\x89\x9e\x82\xb5\x82\xc4\x82\xa2\x82\xc8\x82\xa2\x8e\xed\x97\xde\x82\xcc DLL "
-             "\x82\xc5\x82\xb7 (machine 0x%04X)",
-             static_cast<unsigned>(machine));
+    snprintf(load_failure_detail, sizeof load_failure_detail, text_foreign_machine, static_cast<unsigned>(machine));
     return false;
   }
   filter.handle->module = LoadLibraryA(path);
@@ -102,11 +102,6 @@ void close_effect() {
   dispatch(e, effClose);
   filter.current_effect = nullptr;  // the record is the effect's again
 }
-
-// An idle that host_callback passes on can make the effect ask for idle
-// again; one level of that is served, deeper ones answer at once, so an
-// effect that always asks cannot recurse until the stack is gone.
-volatile LONG idle_passing = 0;
 
 // The idle that audioMasterIdle asks for. From the effect's own window on
 // the host's thread (its timer, say, in the editor window's loop), outside
@@ -175,34 +170,19 @@ void report_load_failure() {
   char shown[sizeof text + sizeof load_failure_detail];
   snprintf(shown, sizeof shown, "%s%s", text, load_failure_detail);
   load_failure_detail[0] = 0;  // told once: a later failure without a load has no reason of this one
-  MessageBoxA(nullptr, shown, load_failure_caption, MB_OK);
+  MessageBoxA(nullptr, shown, text_load_failure_caption, MB_OK);
 }
 
-// Any thread. Reads the filter's state and changes none of it (the idle
-// guard above is its own), and does no floating-point arithmetic, so it
-// runs in whatever modes the effect has; a null effect is never dereferenced: CurrentId
-// answers 0 and Idle does nothing then. With no effect held, no pin is
-// connected.
-VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr,
-                                void*, float) {
-  switch (opcode) {
-    case audioMasterVersion: return 2400;
-    case audioMasterCurrentId: return effect ? effect->uniqueID : 0;
-    case audioMasterIdle:
-      if (filter.editor_open && effect && effect->dispatcher &&
-          InterlockedCompareExchange(&idle_passing, 1, 0) == 0) {
-        idle_in_its_modes(effect);
-        InterlockedExchange(&idle_passing, 0);
-      }
-      return 0;
-    case audioMasterPinConnected: {
-      const AEffect* held = filter.current_effect;  // none held: no pin is connected
-      return index >= (held ? held->numInputs : 0) ? 1 : 0;
-    }
-    case audioMasterGetSampleRate: return static_cast<VstIntPtr>(filter.reported_sample_rate);
-    case audioMasterGetBlockSize: return filter.reported_block_size;
-    case audioMasterGetCurrentProcessLevel: return kVstProcessLevelOffline;
-    case audioMasterGetLanguage: return kVstLangJapanese;
-    default: return 0;
+// Any thread. Reads the filter's state and changes none of it, and does no
+// floating-point arithmetic, so it runs in whatever modes the effect has.
+VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float) {
+  const AEffect* held = filter.current_effect;
+  const HostValues now = {filter.reported_sample_rate, filter.reported_block_size, filter.editor_open,
+                          held ? held->numInputs : -1};
+  const HostAnswer a = host_answer(now, effect, opcode, index);
+  if (a.action == HOST_ACTION_EDIT_IDLE && idle_pass_begin()) {
+    idle_in_its_modes(effect);
+    idle_pass_end();
   }
+  return a.value;
 }

@@ -4,13 +4,8 @@
 #include <string.h>
 
 #include "channel_buffers.h"
+#include "ui_texts.h"
 
-const char load_failure_caption[] = "\x83\x8d\x81\x5b\x83\x68\x8e\xb8\x94\x73";  // ロード失敗
-static const char load_failure_text[] =  // エフェクトのロードに失敗しました + line feed
-    "\x83\x47\x83\x74\x83\x46\x83\x4e\x83\x67\x82\xcc\x83\x8d\x81\x5b\x83\x68\x82\xc9"
-    "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n";
-static_assert(sizeof(load_failure_text) - 1 + EFFECT_PATH_SIZE < LOAD_FAILURE_TEXT_SIZE,
-              "message room");
 
 size_t record_path_length(const EffectProjectData& r) {
   const void* zero = memchr(r.effect_path, 0, EFFECT_PATH_SIZE);
@@ -71,8 +66,9 @@ ProjectLoadPlan take_loaded_record(EffectProjectData& r, const void* data, int s
 }
 
 size_t format_load_failure(char (&out)[LOAD_FAILURE_TEXT_SIZE], const EffectProjectData& r) {
-  size_t head = sizeof(load_failure_text) - 1, len = record_path_length(r);
-  memcpy(out, load_failure_text, head);
+  size_t head = strlen(text_load_failure), len = record_path_length(r);
+  if (head + len >= LOAD_FAILURE_TEXT_SIZE) len = LOAD_FAILURE_TEXT_SIZE - 1 - head;
+  memcpy(out, text_load_failure, head);
   memcpy(out + head, r.effect_path, len);
   out[head + len] = 0;
   return head + len;

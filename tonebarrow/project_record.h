@@ -79,5 +79,3 @@ ProjectLoadPlan take_loaded_record(EffectProjectData& r, const void* data, int s
 #define LOAD_FAILURE_TEXT_SIZE 320
 size_t format_load_failure(char (&out)[LOAD_FAILURE_TEXT_SIZE], const EffectProjectData& r);
 
-// The message box's caption, Shift-JIS.
-extern const char load_failure_caption[];

@@ -12,6 +12,7 @@
 #include "effect_bridge.h"
 #include "effect_life.h"
 #include "filter_state.h"
+#include "ui_texts.h"
 
 FilterState filter = {
     nullptr, nullptr, 44100.0f, DEFAULT_BLOCK_SIZE, 0, 0, false, false,
@@ -29,11 +30,7 @@ namespace {
 
 char filter_name[] = "Tonebarrow #1";
 char filter_information[] = "Tonebarrow: one VST 2 effect";
-char check_reset[] = "\x83\x74\x83\x42\x83\x8b\x83\x5e\x82\xcc\x90\xe6\x93\xaa\x82\xc5\x83\x8a\x83\x5a\x83\x62\x83\x67";  // フィルタの先頭でリセット
-char check_select[] = "\x56\x53\x54\x83\x76\x83\x89\x83\x4f\x83\x43\x83\x93\x82\xcc\x91\x49\x91\xf0";  // VSTプラグインの選択
-char check_editor[] = "\x90\xdd\x92\xe8\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45";  // 設定ウィンドウ
-
-LPSTR check_names[] = {check_reset, check_select, check_editor};
+LPSTR check_names[] = {text_check_reset, text_check_select, text_check_editor};
 int check_defaults[] = {1, -1, -1};  // -1: a push button
 char default_project_data[PROJECT_RECORD_SIZE];  // ex_data_def: never written
 

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "../../sdk/vst2.h"
+#include "../host_answers.h"
 
 BridgeControl* bridge_control;
 
@@ -22,7 +23,6 @@ int32_t audio_frames, audio_channels;
 float* spare;  // a zeroed channel for any pointer the effect's counts ask beyond tonebarrow's
 float* in_ptrs[BRIDGE_MAX_CHANNELS];
 float* out_ptrs[BRIDGE_MAX_CHANNELS];
-volatile LONG idle_passing = 0;
 
 VstIntPtr dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt) {
   return effect->dispatcher(effect, opcode, index, value, ptr, opt);
@@ -32,28 +32,17 @@ VstIntPtr dispatch(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, fl
 // control section, as tonebarrow's own host callback answers in-process.
 VstIntPtr __cdecl host_callback(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
   const BridgeControl* c = bridge_control;
-  switch (opcode) {
-    case audioMasterAutomate:  // kept for a save after this helper's end; answered 0 as in-process
-      if (index >= 0 && index < BRIDGE_PARAM_CACHE) bridge_control->params[index] = opt;
-      return 0;
-    case audioMasterVersion: return 2400;
-    case audioMasterCurrentId: return fx ? fx->uniqueID : 0;
-    case audioMasterIdle:
-      if (c->editor_open && fx && fx->dispatcher && InterlockedCompareExchange(&idle_passing, 1, 0) == 0) {
-        fx->dispatcher(fx, effEditIdle, 0, 0, nullptr, 0.0f);
-        InterlockedExchange(&idle_passing, 0);
-      }
-      return 0;
-    case audioMasterPinConnected: {
-      const AEffect* held = effect;
-      return index >= (held ? held->numInputs : 0) ? 1 : 0;
-    }
-    case audioMasterGetSampleRate: return static_cast<VstIntPtr>(c->reported_sample_rate);
-    case audioMasterGetBlockSize: return c->reported_block_size;
-    case audioMasterGetCurrentProcessLevel: return kVstProcessLevelOffline;
-    case audioMasterGetLanguage: return kVstLangJapanese;
-    default: return 0;
+  const AEffect* held = effect;
+  const HostValues now = {c->reported_sample_rate, c->reported_block_size, c->editor_open != 0,
+                          held ? held->numInputs : -1};
+  const HostAnswer a = host_answer(now, fx, opcode, index);
+  if (a.action == HOST_ACTION_AUTOMATE && index >= 0 && index < BRIDGE_PARAM_CACHE)
+    bridge_control->params[index] = opt;  // kept for a save after this helper's end
+  if (a.action == HOST_ACTION_EDIT_IDLE && idle_pass_begin()) {
+    fx->dispatcher(fx, effEditIdle, 0, 0, nullptr, 0.0f);
+    idle_pass_end();
   }
+  return a.value;
 }
 
 void describe(BridgeEffectInfo& i) {

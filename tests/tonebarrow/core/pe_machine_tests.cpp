@@ -2,8 +2,12 @@
 // editor's process and through the 64-bit helper.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
+#include <string>
 #include <vector>
 
+#include "pe_file.h"
 #include "pe_machine.h"
 
 namespace {
@@ -50,6 +54,31 @@ TEST(PeMachine, ReadsTheMachineOrRefusesBytesThatAreNoPeHeader) {
   EXPECT_EQ(pe_machine_at(nullptr, 6), 0);
   const uint8_t short_pe[] = {'P', 'E', 0, 0, 0x64};
   EXPECT_EQ(pe_machine_at(short_pe, sizeof short_pe), 0);
+}
+
+// The same reader over a file, as the effect host and plughost use it.
+TEST(PeMachine, ReadsItFromTheFileOrAnswersZero) {
+  const std::string path = testing::TempDir() + "pe_file_test.dll";
+  struct Case {
+    std::vector<uint8_t> bytes;
+    uint16_t machine;
+  } cases[] = {
+      {pe_file(0x80, PE_MACHINE_AMD64), PE_MACHINE_AMD64},
+      {pe_file(0x80, PE_MACHINE_I386), PE_MACHINE_I386},
+      {pe_file(507, PE_MACHINE_AMD64), 0},
+      {std::vector<uint8_t>(10, 'M'), 0},
+      {{}, 0},
+  };
+  for (const Case& c : cases) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    if (!c.bytes.empty()) fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    fclose(f);
+    EXPECT_EQ(pe_file_machine(path.c_str()), c.machine) << c.bytes.size() << " bytes";
+  }
+  remove(path.c_str());
+  EXPECT_EQ(pe_file_machine(path.c_str()), 0);  // no such file
+  EXPECT_EQ(pe_file_machine(nullptr), 0);
 }
 
 }  // namespace

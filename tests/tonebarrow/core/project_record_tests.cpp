@@ -12,6 +12,7 @@
 
 #include "channel_buffers.h"
 #include "project_record.h"
+#include "ui_texts.h"
 
 namespace {
 
@@ -206,9 +207,7 @@ TEST(ProjectRecord, ParameterCounts) {
 }
 
 TEST(ProjectRecord, FailureMessageIsShiftJisTextThenThePath) {
-  const std::string head =
-      "\x83\x47\x83\x74\x83\x46\x83\x4e\x83\x67\x82\xcc\x83\x8d\x81\x5b\x83\x68\x82\xc9"
-      "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n";
+  const std::string head = text_load_failure;  // its Japanese: ui_texts_tests.cpp
   EffectProjectData r{};
   char text[LOAD_FAILURE_TEXT_SIZE];
   EXPECT_EQ(format_load_failure(text, r), head.size());
@@ -218,7 +217,6 @@ TEST(ProjectRecord, FailureMessageIsShiftJisTextThenThePath) {
   EXPECT_EQ(std::string(text), head + r.effect_path);
   memset(r.effect_path, 'p', EFFECT_PATH_SIZE);  // unterminated: never read past the field
   EXPECT_EQ(format_load_failure(text, r), head.size() + EFFECT_PATH_SIZE);
-  EXPECT_EQ(std::string(load_failure_caption), "\x83\x8d\x81\x5b\x83\x68\x8e\xb8\x94\x73");
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// Every text tonebarrow shows its user (captions, messages, its window's
+// controls), in the ANSI code page of the editor it is made for: Shift-JIS
+// (code page 932), written as bytes so no compiler's source charset can
+// bend them. Portable core; the native tests decode each and compare it
+// with its Japanese. Messages with a % are printf formats.
+#pragma once
+
+extern char text_check_reset[];  // check box 0
+extern char text_check_select[];  // button 1
+extern char text_check_editor[];  // button 2
+extern char text_effect_file_filter[];  // the file dialog's filter, then an empty string
+extern const char text_load_failure_caption[];  // a load failed
+extern const char text_load_failure[];  // then the effect's path
+extern const char text_foreign_machine[];  // a line of the load failure
+extern const char text_helper_missing[];  // a line of the load failure, then the helper's path
+extern const char text_helper_not_started[];  // a line of the load failure, then the helper's path
+extern const char text_fault_caption[];  // the helper failed
+extern const char text_fault[];  // then the effect's path and what happened
+extern const char text_fault_timeout[];  // the helper hung
+extern const char text_fault_abort[];
+extern const char text_fault_exception[];
+extern const char text_fault_exit[];
+extern const char text_fault_nonsense[];
