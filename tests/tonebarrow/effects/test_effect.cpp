@@ -4,7 +4,8 @@
 // Every call it receives is handed to the test program (effect_log.h) with
 // its arguments, thread and floating-point modes. Its process is exact:
 // output c, sample i is input (c mod numInputs), sample i, times 2^-(c+1)
-// (with FX_DELAY, the input one sample earlier, across calls).
+// (with FX_DELAY, the input one sample earlier, across calls). Some keep
+// state beyond their parameters: a chunk, programs (FX_CHUNKS, FX_PROGRAMS).
 //
 // Like many third-party effects, each sets flush-to-zero, denormals-are-zero,
 // a rounding mode and x87 single precision and leaves them set
@@ -97,6 +98,20 @@
 #ifndef FX_HANG_IN_EDIT_OPEN  // effEditOpen never returns
 #define FX_HANG_IN_EDIT_OPEN 0
 #endif
+// State beyond the parameters, as most effects people use keep it.
+#ifndef FX_CHUNKS  // keeps its state as a chunk (effFlagsProgramChunks): blocks seen and bytes of its own
+#define FX_CHUNKS 0
+#endif
+#ifndef FX_CHUNK_BYTES  // the chunk's own bytes beyond its header
+#define FX_CHUNK_BYTES 64
+#endif
+#ifndef FX_CHUNK_GROWS  // each effGetChunk answers 16 bytes more than the one before
+#define FX_CHUNK_GROWS 0
+#endif
+#ifndef FX_PROGRAMS  // numPrograms; effSetProgram and effGetProgram keep the current one
+#define FX_PROGRAMS 1
+#endif
+
 #ifndef FX_UNIQUE_ID
 #define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
 #endif
@@ -128,6 +143,11 @@ struct Instance {
   volatile LONG stop;
   GuardedScratch scratch;
   float last[kMaxChannels];  // FX_DELAY: each input channel's last sample
+  // FX_CHUNKS: the state no parameter holds, and the bytes last answered.
+  uint32_t blocks_seen;
+  int32_t program;
+  uint8_t* chunk;
+  int32_t chunk_size, chunk_grown;
 };
 
 // The modes of FX_SETS_MODES: flush-to-zero and denormals-are-zero, x87
@@ -333,6 +353,42 @@ VstIntPtr edit_call(Instance* in, int opcode, void* ptr, int depth) {
   return 0;
 }
 
+// FX_CHUNKS: "TbCk", the form asked (0 bank, 1 program), blocks seen, the
+// count of own bytes, then bytes that follow from blocks seen: a state a
+// host can keep only by keeping the chunk.
+const uint32_t kChunkMagic = 0x6b436254;
+const int32_t kChunkHeader = 16;
+
+uint8_t chunk_byte(uint32_t blocks, int32_t i) { return static_cast<uint8_t>(blocks * 31u + static_cast<uint32_t>(i) * 7u); }
+
+VstIntPtr get_chunk(Instance* in, int32_t form, void* ptr) {
+  if (!ptr) return 0;
+  const int32_t own = FX_CHUNK_BYTES + (FX_CHUNK_GROWS ? 16 * in->chunk_grown++ : 0);
+  const int32_t size = kChunkHeader + own;
+  if (in->chunk) HeapFree(GetProcessHeap(), 0, in->chunk);
+  in->chunk = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(size)));
+  if (!in->chunk) return 0;
+  const uint32_t head[4] = {kChunkMagic, static_cast<uint32_t>(form), in->blocks_seen, static_cast<uint32_t>(own)};
+  memcpy(in->chunk, head, sizeof head);
+  for (int32_t i = 0; i < own; ++i) in->chunk[kChunkHeader + i] = chunk_byte(in->blocks_seen, i);
+  in->chunk_size = size;
+  *static_cast<void**>(ptr) = in->chunk;  // the effect's memory, valid until its next call
+  return size;
+}
+
+// Takes a chunk only when it is one of ours, whole and consistent.
+VstIntPtr set_chunk(Instance* in, VstIntPtr size, const void* ptr) {
+  if (!ptr || size < kChunkHeader) return 0;
+  uint32_t head[4];
+  memcpy(head, ptr, sizeof head);
+  if (head[0] != kChunkMagic || static_cast<VstIntPtr>(head[3]) != size - kChunkHeader) return 0;
+  const uint8_t* own = static_cast<const uint8_t*>(ptr) + kChunkHeader;
+  for (uint32_t i = 0; i < head[3]; ++i)
+    if (own[i] != chunk_byte(head[2], static_cast<int32_t>(i))) return 0;
+  in->blocks_seen = head[2];
+  return 1;
+}
+
 VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                              float opt) {
   auto* in = reinterpret_cast<Instance*>(fx);
@@ -354,6 +410,7 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
     case effClose:
       stop_thread(in);
       scratch_free(in->scratch);
+      if (in->chunk) HeapFree(GetProcessHeap(), 0, in->chunk);
       if (in->child && IsWindow(in->child)) DestroyWindow(in->child);
       leave();
       HeapFree(GetProcessHeap(), 0, in);  // the host never touches the record after effClose
@@ -390,6 +447,16 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
     case effEditClose:
     case effEditIdle:
       answer = edit_call(in, opcode, ptr, d);
+      break;
+    case effSetProgram:
+      if (value >= 0 && value < FX_PROGRAMS) in->program = static_cast<int32_t>(value);
+      break;
+    case effGetProgram: answer = in->program; break;
+    case effGetChunk:
+      if (FX_CHUNKS) answer = get_chunk(in, index, ptr);
+      break;
+    case effSetChunk:
+      if (FX_CHUNKS) answer = set_chunk(in, value, ptr);
       break;
   }
   // effEditOpen is recorded after the child exists, with the child's handle.
@@ -482,6 +549,7 @@ void __cdecl process_replacing(AEffect* fx, float** inputs, float** outputs, Vst
   record(fx, call_process_replacing, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
   if (FX_FAULT_PROCESS) fault_now();
   run(reinterpret_cast<Instance*>(fx), inputs, outputs, frames);
+  reinterpret_cast<Instance*>(fx)->blocks_seen++;
   set_modes(kRoundUp);
   leave();
 }
@@ -517,12 +585,12 @@ AEffect* make_effect(audioMasterCallback host, int entry_kind) {
   fx.process = process_accumulating;
   fx.setParameter = set_parameter;
   fx.getParameter = get_parameter;
-  fx.numPrograms = 1;
+  fx.numPrograms = FX_PROGRAMS;
   fx.numParams = FX_PARAMS;
   fx.numInputs = FX_INPUTS;
   fx.numOutputs = FX_OUTPUTS;
   fx.flags = (FX_EDITOR ? effFlagsHasEditor : 0) | (FX_REPLACING ? effFlagsCanReplacing : 0) |
-             (FX_SYNTH ? effFlagsIsSynth : 0);
+             (FX_SYNTH ? effFlagsIsSynth : 0) | (FX_CHUNKS ? effFlagsProgramChunks : 0);
   fx.ioRatio = 1.0f;
   fx.object = in;
   fx.uniqueID = FX_UNIQUE_ID + entry_kind;
