@@ -275,6 +275,10 @@ TEST(EffectState, LengthFieldsPastTheEndCannotWrap) {
   seal(b);
   EffectStateView v;
   EXPECT_EQ(parse_effect_state(b.data(), b.size(), v), STATE_TOO_MANY_PARAMS);
+  b = small_ext();
+  put32(b, 24, 0xFFFFFFF0u);  // the sum would wrap to fewer bytes than there are
+  seal(b);
+  EXPECT_EQ(parse_effect_state(b.data(), b.size(), v), STATE_CHUNK_TOO_LARGE);
 }
 
 TEST(EffectState, OtherVersionAndMagicAreRefusedEvenWhenSealed) {
