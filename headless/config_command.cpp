@@ -114,8 +114,10 @@ int press_buttons(FilterObject& obj, const CommandLine& cl) {
     if (fp->check_default[n] >= 0) return fail(cl.filter + ": " + press + ": its check " + std::to_string(n) + " is a check box, not a button");
     host_script.load_chosen = next_choice < cl.choices.size();
     host_script.load_name.clear();
-    std::string error;
-    if (host_script.load_chosen && !plugin_path(full_path(cl.choices[next_choice]), host_script.load_name, error))
+    std::string error, as_given;
+    if (host_script.load_chosen &&
+        (!plugin_path(cl.choices[next_choice], as_given, error) ||
+         !plugin_path(full_path(cl.choices[next_choice]), host_script.load_name, error)))
       return fail("--choose " + error);
     const int asked = host_script.load_name_calls;
     filter_send_message(obj, WM_COMMAND, MID_FILTER_BUTTON + n, 0);

@@ -97,6 +97,10 @@
 #ifndef FX_HANG_IN_EDIT_OPEN  // effEditOpen never returns
 #define FX_HANG_IN_EDIT_OPEN 0
 #endif
+// plughost's shut-down: an effect that ends its process when closed.
+#ifndef FX_EXIT_IN_CLOSE  // effClose calls ExitProcess
+#define FX_EXIT_IN_CLOSE 0
+#endif
 #ifndef FX_UNIQUE_ID
 #define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
 #endif
@@ -352,6 +356,7 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
       }
       break;
     case effClose:
+      if (FX_EXIT_IN_CLOSE) ExitProcess(9);
       stop_thread(in);
       scratch_free(in->scratch);
       if (in->child && IsWindow(in->child)) DestroyWindow(in->child);
