@@ -60,6 +60,12 @@ LRESULT CALLBACK settings_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     ShowWindow(hwnd, SW_HIDE);
     return 0;
   }
+  if (m == WM_ERASEBKGND) {  // the test host's window class has no brush; the editor's windows are dialogs
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(reinterpret_cast<HDC>(wp), &r, GetSysColorBrush(COLOR_BTNFACE));
+    return 1;
+  }
   return DefWindowProcA(hwnd, m, wp, lp);
 }
 

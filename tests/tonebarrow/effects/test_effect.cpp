@@ -112,6 +112,10 @@
 #define FX_PROGRAMS 1
 #endif
 
+// plughost's shut-down: an effect that ends its process when closed.
+#ifndef FX_EXIT_IN_CLOSE  // effClose calls ExitProcess
+#define FX_EXIT_IN_CLOSE 0
+#endif
 #ifndef FX_UNIQUE_ID
 #define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
 #endif
@@ -408,6 +412,7 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
       }
       break;
     case effClose:
+      if (FX_EXIT_IN_CLOSE) ExitProcess(9);
       stop_thread(in);
       scratch_free(in->scratch);
       if (in->chunk) HeapFree(GetProcessHeap(), 0, in->chunk);
