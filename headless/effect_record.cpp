@@ -25,8 +25,18 @@ bool all_digits(const std::string& s) {
 }  // namespace
 
 bool effect_record_from_bytes(const std::vector<uint8_t>& bytes, EffectRecord& out, std::string& why) {
-  if (bytes.size() != EFFECT_RECORD_BYTES) {
-    why = std::to_string(bytes.size()) + " bytes, but an effect host's record is 784";
+  if (bytes.size() < EFFECT_RECORD_BYTES) {
+    why = std::to_string(bytes.size()) + " bytes, but an effect host's record is 784, or 784 and a saved state";
+    return false;
+  }
+  EffectStateView v;
+  EffectStateStatus status = bytes.size() == EFFECT_RECORD_BYTES
+                                 ? STATE_OK
+                                 : parse_effect_state(bytes.data() + EFFECT_RECORD_BYTES,
+                                                      bytes.size() - EFFECT_RECORD_BYTES, v);
+  if (status != STATE_OK) {
+    why = std::to_string(bytes.size()) + " bytes: the effect's saved state after the first 784 is damaged (" +
+          effect_state_status_name(status) + ")";
     return false;
   }
   memcpy(&out, bytes.data(), sizeof out);
@@ -44,6 +54,21 @@ bool effect_record_from_bytes(const std::vector<uint8_t>& bytes, EffectRecord& o
 std::vector<uint8_t> effect_record_bytes(const EffectRecord& r) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
   return std::vector<uint8_t>(p, p + sizeof r);
+}
+
+bool effect_record_state(const std::vector<uint8_t>& bytes, EffectStateView& v) {
+  return bytes.size() > EFFECT_RECORD_BYTES &&
+         parse_effect_state(bytes.data() + EFFECT_RECORD_BYTES, bytes.size() - EFFECT_RECORD_BYTES, v) == STATE_OK;
+}
+
+std::vector<uint8_t> effect_project_bytes(const EffectRecord& r, const CountedSave& s) {
+  EffectRecord saved = r;
+  counted_record_params(s, saved);
+  std::vector<uint8_t> out = effect_record_bytes(saved);
+  out.resize(static_cast<size_t>(counted_size(s)));
+  size_t rest = out.size() - EFFECT_RECORD_BYTES;
+  if (rest && write_counted_extension(s, out.data() + EFFECT_RECORD_BYTES, rest) != rest) out.resize(EFFECT_RECORD_BYTES);
+  return out;
 }
 
 float effect_record_other_rate(const std::vector<uint8_t>& bytes, uint32_t project_rate) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../tonebarrow/counted_save.h"
+#include "../tonebarrow/effect_state.h"
 #include "../tonebarrow/project_record.h"
 
 // The layout is the effect host's own (one declaration for both).
@@ -21,10 +23,22 @@ enum {
   EFFECT_RECORD_PARAMS = MAX_STORED_PARAMS
 };
 
-// The record in bytes; false with a reason for the user when it is not one
-// (another size, a path without its zero, a count above 128).
+// The record in bytes: 784, or 784 followed by the effect's saved state
+// (effect_state.h), which must pass every check of the effect host's
+// parser. False with a reason for the user when it is not one (fewer bytes,
+// a damaged saved state, a path without its zero, a count above 128); out
+// is the 784 bytes.
 bool effect_record_from_bytes(const std::vector<uint8_t>& bytes, EffectRecord& out, std::string& why);
 std::vector<uint8_t> effect_record_bytes(const EffectRecord& r);
+
+// The saved state after the 784 bytes of a record effect_record_from_bytes
+// took; false for a record of 784 bytes. v points into bytes.
+bool effect_record_state(const std::vector<uint8_t>& bytes, EffectStateView& v);
+
+// What the effect host's save writes for r, its values and its saved state
+// taken from what count_save counted: the record (counted_record_params
+// into a copy of r), then the extension when one was counted.
+std::vector<uint8_t> effect_project_bytes(const EffectRecord& r, const CountedSave& s);
 
 // The effect host's check 0, "reset at the start": on, it resets the
 // effect at frame 0 to the project's audio rate; off, the effect keeps the

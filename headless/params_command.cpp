@@ -1,9 +1,9 @@
 // plughost params: the parameters of the effect an effect host's project
 // record names, listed and set with no display. plughost hosts the effect
 // itself (vst_effect.h) to learn the names and display texts, gives it the
-// record's values first as the effect host does when it loads a project,
-// and writes what the effect then reports back into the record
-// (effect_record.h), as the effect host's own project save would.
+// record's state first as the effect host does when it loads a project,
+// and writes what the effect then holds back into the record, as the
+// effect host's own project save would (hosted_state.h).
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "effect_record.h"
 #include "host_files.h"
+#include "hosted_state.h"
 #include "plugin_messages.h"
 #include "vst_effect.h"
 
@@ -21,10 +22,36 @@ namespace {
 float record_rate(const EffectRecord& r) { return r.sample_rate > 0 && isfinite(r.sample_rate) ? r.sample_rate : 44100.0f; }
 int record_block(const EffectRecord& r) { return r.block_size > 0 && r.block_size <= 1 << 20 ? r.block_size : 8192; }
 
-void print_params(const HostedEffect& fx, const std::string& path, const EffectRecord& r) {
+// Values the record bytes keep: the saved state's, else the 784 bytes'.
+int kept_values(const std::vector<uint8_t>& bytes) {
+  EffectRecord r;
+  EffectStateView v;
+  std::string why;
+  if (effect_record_state(bytes, v)) return static_cast<int>(v.num_params);
+  return effect_record_from_bytes(bytes, r, why) ? r.param_count : 0;
+}
+
+// The program and the chunk, for an effect that has several or keeps one.
+void print_state(const HostedEffect& fx, const std::vector<uint8_t>& bytes) {
+  const EffectIdentity id = hosted_identity(fx);
+  std::string line;
+  if (id.num_programs > 1)
+    line = "program " + std::to_string(hosted_program(fx)) + " (0 to " + std::to_string(id.num_programs - 1) + ")";
+  if (id.keeps_chunks) {
+    EffectStateView v;
+    const uint32_t chunk = effect_record_state(bytes, v) ? v.chunk_size : 0;
+    line += (line.empty() ? "" : "; ") + std::string("keeps its state in a chunk: ") +
+            (chunk ? std::to_string(chunk) + " bytes" : "none") + " in the record";
+  }
+  if (!line.empty()) print_out("%s\n", line.c_str());
+}
+
+void print_params(const HostedEffect& fx, const std::string& path, const std::vector<uint8_t>& bytes,
+                  const EffectRecord& r) {
   const int n = hosted_param_count(fx);
   print_out("%s: %d parameters, %d kept in the record, %g Hz, block %d\n", ansi_to_utf8(path).c_str(), n,
-         r.param_count, static_cast<double>(r.sample_rate), static_cast<int>(r.block_size));
+            kept_values(bytes), static_cast<double>(r.sample_rate), static_cast<int>(r.block_size));
+  print_state(fx, bytes);
   std::vector<ParamView> views;
   size_t width = 4;
   for (int i = 0; i < n; ++i) {
@@ -43,8 +70,14 @@ void print_params(const HostedEffect& fx, const std::string& path, const EffectR
 // A 64-bit effect cannot be loaded into this 32-bit process (the effect
 // host runs it in a helper process of its own): its values are listed and
 // set by index in the record alone, as given; names need the effect.
-int params_by_index(const CommandLine& cl, EffectRecord& rec) {
+int params_by_index(const CommandLine& cl, EffectRecord& rec, const std::vector<uint8_t>& bytes) {
   std::string error;
+  EffectStateView v;
+  const bool extended = effect_record_state(bytes, v);
+  // The saved state's values and chunk are the effect's to change: a value
+  // set here alone would be overridden by them at the next load.
+  if (extended && !cl.param_sets.empty())
+    return fail(cl.record + ": keeps a 64-bit effect's saved state beyond its 784 bytes, which plughost cannot change without the effect");
   for (const ParamSetting& s : cl.param_sets) {
     char* end = nullptr;
     unsigned long i = strtoul(s.key.c_str(), &end, 10);
@@ -60,6 +93,9 @@ int params_by_index(const CommandLine& cl, EffectRecord& rec) {
   print_out("%s: a 64-bit effect, so no names or display texts (plughost cannot load it); %d values kept in the record, %g Hz, block %d\n",
             ansi_to_utf8(rec.effect_path).c_str(), rec.param_count, static_cast<double>(rec.sample_rate),
             static_cast<int>(rec.block_size));
+  if (extended)
+    print_out("and a saved state of %u values, program %d, a chunk of %u bytes\n", v.num_params, static_cast<int>(v.program),
+              v.chunk_size);
   for (int i = 0; i < rec.param_count; ++i) print_out("%4d  %.6f\n", i, static_cast<double>(rec.param_values[i]));
   if (!cl.param_sets.empty()) print_out("%s: %d bytes\n", (cl.out.empty() ? cl.record : cl.out).c_str(), EFFECT_RECORD_BYTES);
   return 0;
@@ -75,7 +111,7 @@ int run_params(const CommandLine& cl) {
   if (!effect_record_from_bytes(bytes, rec, why)) return fail(cl.record + ": " + why);
   const std::string path = rec.effect_path;
   if (path.empty()) return fail(cl.record + ": names no effect yet");
-  if (is_64bit_dll(path)) return params_by_index(cl, rec);
+  if (is_64bit_dll(path)) return params_by_index(cl, rec, bytes);
   HostedEffect fx;
   if (!open_hosted_effect(fx, path, record_rate(rec), record_block(rec), why))
     return fail(cl.record + ": its effect " + ansi_to_utf8(path) + ": " + why);
@@ -83,9 +119,11 @@ int run_params(const CommandLine& cl) {
     HostedEffect& fx;
     ~Close() { close_hosted_effect(fx); }
   } close{fx};
+  const StateRestorePlan plan = restore_record_state(fx, bytes, rec);
+  if (plan.foreign)
+    warn(cl.record + ": its saved state is another effect's (uniqueID " + std::to_string(plan.view.unique_id) +
+         ", this one's is " + std::to_string(hosted_identity(fx).unique_id) + "), so its chunk and program were not given");
   const int n = hosted_param_count(fx);
-  // As the effect host restores a project: the stored values, in order.
-  for (int i = 0; i < rec.param_count && i < n; ++i) hosted_set_param(fx, i, rec.param_values[i]);
   std::vector<std::string> names;
   for (int i = 0; i < n && !cl.param_sets.empty(); ++i) names.push_back(ansi_to_utf8(hosted_param(fx, i).name));  // --set names arrive as UTF-8
   for (const ParamSetting& s : cl.param_sets) {
@@ -93,15 +131,13 @@ int run_params(const CommandLine& cl) {
     if (i < 0) return fail(cl.record + ": " + why);
     hosted_set_param(fx, i, s.value);
   }
+  const bool write = !cl.param_sets.empty();
+  std::vector<uint8_t> saved;
+  if (write && !save_record_state(fx, rec, saved, why)) return fail(cl.record + ": " + why + "; nothing written");
   if (plugin_spoke()) return fail(plugin_message_line() + "; nothing written");
-  if (!cl.param_sets.empty()) {
-    std::vector<float> values;
-    for (int i = 0; i < n; ++i) values.push_back(hosted_get_param(fx, i));
-    effect_record_store(rec, values);
-    const std::string& out = cl.out.empty() ? cl.record : cl.out;
-    if (!write_whole_file(out, effect_record_bytes(rec), error)) return fail(error);
-  }
-  print_params(fx, path, rec);
-  if (!cl.param_sets.empty()) print_out("%s: %d bytes\n", (cl.out.empty() ? cl.record : cl.out).c_str(), EFFECT_RECORD_BYTES);
+  const std::string& out = cl.out.empty() ? cl.record : cl.out;
+  if (write && !write_whole_file(out, saved, error)) return fail(error);
+  print_params(fx, path, write ? saved : bytes, rec);
+  if (write) print_out("%s: %d bytes\n", out.c_str(), static_cast<int>(saved.size()));
   return 0;
 }

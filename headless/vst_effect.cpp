@@ -23,8 +23,8 @@ VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index
 }
 
 VstIntPtr dispatch(const HostedEffect& e, const char* what, VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr,
-                   float opt = 0.0f) {
-  return static_cast<VstIntPtr>(plugin_call_as(what, e.effect->dispatcher, e.effect, opcode, VstInt32{0}, value, ptr, opt));
+                   float opt = 0.0f, VstInt32 index = 0) {
+  return static_cast<VstIntPtr>(plugin_call_as(what, e.effect->dispatcher, e.effect, opcode, index, value, ptr, opt));
 }
 
 // A parameter text: effects are asked for 8 bytes and often write more,
@@ -86,7 +86,7 @@ void close_hosted_effect(HostedEffect& e) {
 
 int hosted_param_count(const HostedEffect& e) {
   int n = e.effect->numParams;
-  return n < 0 ? 0 : n > 128 ? 128 : n;
+  return n < 0 ? 0 : n > MAX_SAVED_PARAMS ? MAX_SAVED_PARAMS : n;
 }
 
 ParamView hosted_param(const HostedEffect& e, int index) {
@@ -105,3 +105,40 @@ void hosted_set_param(const HostedEffect& e, int index, float value) {
 // Called directly: a float comes back in the x87 stack, which the checked
 // call (it gives back eax) does not carry.
 float hosted_get_param(const HostedEffect& e, int index) { return e.effect->getParameter(e.effect, index); }
+
+EffectIdentity hosted_identity(const HostedEffect& e) {
+  return {e.effect->uniqueID, e.effect->version, e.effect->numParams, e.effect->numPrograms,
+          (e.effect->flags & effFlagsProgramChunks) != 0};
+}
+
+int hosted_program(const HostedEffect& e) { return static_cast<int>(dispatch(e, "effGetProgram", effGetProgram)); }
+
+void hosted_set_program(const HostedEffect& e, int program) {
+  dispatch(e, "effSetProgram", effSetProgram, program);
+}
+
+// Names are 24 bytes in VST 2; effects write longer ones, so room to spare.
+std::string hosted_program_name(const HostedEffect& e) {
+  char text[256] = {};
+  dispatch(e, "effGetProgramName", effGetProgramName, 0, text);
+  text[24] = 0;
+  return text;
+}
+
+void hosted_set_program_name(const HostedEffect& e, const std::string& name) {
+  char text[256] = {};
+  memcpy(text, name.data(), name.size() < 24 ? name.size() : 24);
+  dispatch(e, "effSetProgramName", effSetProgramName, 0, text);
+}
+
+long long hosted_chunk(const HostedEffect& e, bool program, const void** data) {
+  void* p = nullptr;
+  VstIntPtr n = dispatch(e, "effGetChunk", effGetChunk, 0, &p, 0.0f, program ? 1 : 0);
+  *data = n > 0 ? p : nullptr;
+  return n > 0 && p ? static_cast<long long>(n) : 0;
+}
+
+long long hosted_set_chunk(const HostedEffect& e, bool program, const void* data, size_t size) {
+  return dispatch(e, "effSetChunk", effSetChunk, static_cast<VstIntPtr>(size), const_cast<void*>(data), 0.0f,
+                  program ? 1 : 0);
+}

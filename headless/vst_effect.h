@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../sdk/vst2.h"
+#include "../tonebarrow/effect_state.h"
 
 struct HostedEffect {
   void* module = nullptr;  // HMODULE
@@ -25,7 +26,7 @@ bool is_64bit_dll(const std::string& path);
 bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, int block, std::string& why);
 void close_hosted_effect(HostedEffect& e);
 
-// How many parameters a record can hold for it: numParams, 0..128.
+// Its parameters: numParams, 0..MAX_SAVED_PARAMS (the most a record keeps).
 int hosted_param_count(const HostedEffect& e);
 struct ParamView {
   std::string name, display, label;  // the effect's texts, ANSI
@@ -34,3 +35,20 @@ struct ParamView {
 ParamView hosted_param(const HostedEffect& e, int index);
 void hosted_set_param(const HostedEffect& e, int index, float value);
 float hosted_get_param(const HostedEffect& e, int index);
+
+// What the effect host's record needs to know of it (effect_state.h).
+EffectIdentity hosted_identity(const HostedEffect& e);
+
+// effGetProgram / effSetProgram; the current program's name
+// (effGetProgramName, cut at 24 bytes as VST 2 allows) and effSetProgramName.
+int hosted_program(const HostedEffect& e);
+void hosted_set_program(const HostedEffect& e, int program);
+std::string hosted_program_name(const HostedEffect& e);
+void hosted_set_program_name(const HostedEffect& e, const std::string& name);
+
+// effGetChunk, the bank (program false: index 0) or the current program
+// (index 1): the effect's own memory, valid until its next call, and its
+// size; 0 and null when it gives none.
+long long hosted_chunk(const HostedEffect& e, bool program, const void** data);
+// effSetChunk: the effect's answer.
+long long hosted_set_chunk(const HostedEffect& e, bool program, const void* data, size_t size);

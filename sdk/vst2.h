@@ -76,6 +76,8 @@ enum AEffectOpcodes {
   effClose = 1,
   effSetProgram = 2,
   effGetProgram = 3,
+  effSetProgramName = 4,
+  effGetProgramName = 5,
   effGetParamLabel = 6,
   effGetParamDisplay = 7,
   effGetParamName = 8,

@@ -9,7 +9,7 @@ target_link_options(bad_service_filter PRIVATE -static)
 
 add_executable(plughost_cli_tests
   audio_cli_tests.cpp config_cli_tests.cpp files_cli_tests.cpp lua_cli_tests.cpp message_cli_tests.cpp
-  output_cli_tests.cpp picture_cli_tests.cpp plughost_run.cpp)
+  output_cli_tests.cpp params_cli_tests.cpp picture_cli_tests.cpp plughost_run.cpp)
 target_link_libraries(plughost_cli_tests PRIVATE headless_core testhost gtest_win)
 target_compile_definitions(plughost_cli_tests PRIVATE
   PLUGHOST_EXE="$<TARGET_FILE:plughost>"
@@ -32,7 +32,12 @@ target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FI
   EXIT_IN_CLOSE_EFFECT64_DLL="${WINDOWS64_DIR}/tests/tonebarrow/effects/tbfx_exit_in_close.dll")
 add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan tbfx_modes tbfx_scratch_told)
 
-foreach(suite Audio Files Output Config Params Message Lua Info Pictures)
+# Test effects that keep state beyond 128 parameters, for params.
+target_compile_definitions(plughost_cli_tests PRIVATE CHUNKS_EFFECT_DLL="$<TARGET_FILE:tbfx_chunks>"
+  PARAMS300_EFFECT_DLL="$<TARGET_FILE:tbfx_params300>" PROGRAMS_EFFECT_DLL="$<TARGET_FILE:tbfx_programs>")
+add_dependencies(plughost_cli_tests tbfx_chunks tbfx_params300 tbfx_programs)
+
+foreach(suite Audio Files Output Config Params ParamsState Message Lua Info Pictures)
   string(TOLOWER ${suite} name)
   add_test(NAME plughost_${name} COMMAND plughost_cli_tests --gtest_filter=${suite}.*)
 endforeach()

@@ -8,6 +8,7 @@
 
 #include "cli_expect.h"
 #include "plugin_dll.h"
+#include "record_layout.h"
 #include "wav_bytes.h"
 
 namespace {
@@ -19,35 +20,6 @@ class Config : public ::testing::Test {
   std::string dir;
   void SetUp() override { dir = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
 };
-
-// tonebarrow's record, laid out here as its Part gives it.
-struct Record {
-  std::string path;
-  std::vector<float> values;
-  float rate = 0;
-  int32_t block = 0;
-};
-
-std::vector<uint8_t> record_bytes(const Record& r) {
-  std::vector<uint8_t> b(784, 0);
-  memcpy(b.data(), r.path.data(), r.path.size());
-  b[261] = static_cast<uint8_t>(r.values.size());
-  if (!r.values.empty()) memcpy(b.data() + 264, r.values.data(), 4 * r.values.size());
-  memcpy(b.data() + 776, &r.rate, 4);
-  memcpy(b.data() + 780, &r.block, 4);
-  return b;
-}
-
-Record record_of(const std::vector<uint8_t>& b) {
-  Record r;
-  if (b.size() != 784) return r;
-  r.path = reinterpret_cast<const char*>(b.data());
-  r.values.resize(b[261]);
-  if (!r.values.empty()) memcpy(r.values.data(), b.data() + 264, 4 * r.values.size());
-  memcpy(&r.rate, b.data() + 776, 4);
-  memcpy(&r.block, b.data() + 780, 4);
-  return r;
-}
 
 Record read_record(const std::string& path) {
   std::vector<uint8_t> b;
