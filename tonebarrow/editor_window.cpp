@@ -8,10 +8,10 @@
 #include <windows.h>
 #include <string.h>
 
+#include "editor_modes.h"
 #include "effect_bridge.h"
 #include "effect_life.h"
 #include "filter_state.h"
-#include "fp_modes.h"
 #include "ui_texts.h"
 
 namespace {
@@ -19,21 +19,6 @@ namespace {
 char no_default_name[] = "";
 
 const UINT_PTR idle_timer = 1;
-
-// The editor's floating-point modes while the editor window is shown. The
-// calls into the effect restore them by themselves (effect_calls.h), but
-// the effect's own windows get messages straight from the modal loop, and
-// one may change the modes there (an OpenGL editor's drawing does). The
-// loop calls the message filter hook before it hands on each message, so
-// every message, the editor's own included, starts in the editor's modes;
-// inside a call into the effect (its own modal loop) they are left alone.
-FpModes editor_modes;
-HHOOK editor_modes_hook = nullptr;
-
-LRESULT CALLBACK restore_editor_modes(int code, WPARAM wparam, LPARAM lparam) {
-  if (code >= 0 && !inside_effect_call()) set_fp_modes(editor_modes);
-  return CallNextHookEx(editor_modes_hook, code, wparam, lparam);
-}
 
 void select_effect(FILTER* fp) {
   if (!filter.handle) return;  // ended: nothing to load into
@@ -110,13 +95,10 @@ void show_editor(HWND owner) {
   WORD* w = reinterpret_cast<WORD*>(words);
   w[7] = 100;  // width, offset 14
   w[8] = 100;  // height, offset 16
-  editor_modes = current_fp_modes();
-  editor_modes_hook = SetWindowsHookExA(WH_MSGFILTER, restore_editor_modes, nullptr, GetCurrentThreadId());
+  editor_modes_begin();
   DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(words), owner,
                           editor_dialog_proc, reinterpret_cast<LPARAM>(filter.current_effect));
-  if (editor_modes_hook) UnhookWindowsHookEx(editor_modes_hook);
-  editor_modes_hook = nullptr;
-  set_fp_modes(editor_modes);  // whatever the effect's windows did in the last message
+  editor_modes_end();
 }
 
 }  // namespace

@@ -2,8 +2,21 @@
 
 #include "fp_modes.h"
 
-AEffect* call_entry(VstEntryProc entry, audioMasterCallback host) {
+HMODULE load_effect_dll(const char* path) {
   begin_effect_modes();
+  FpModes caller = enter_effect_modes();
+  HMODULE m = LoadLibraryA(path);
+  leave_effect_modes(caller);
+  return m;
+}
+
+void free_effect_dll(HMODULE module) {
+  FpModes caller = enter_effect_modes();
+  FreeLibrary(module);
+  leave_effect_modes(caller);
+}
+
+AEffect* call_entry(VstEntryProc entry, audioMasterCallback host) {
   FpModes caller = enter_effect_modes();
   AEffect* e = entry(host);
   leave_effect_modes(caller);

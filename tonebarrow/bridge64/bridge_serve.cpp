@@ -1,6 +1,7 @@
 // The helper's side of each request (bridge_serve.h). The effect runs here
 // under its own floating-point modes; the editor's never reach it, and what
-// it sets never reaches the editor. Blocks go to processReplacing exactly as
+// it sets never reaches the editor. What its DLL's start-up and freeing set
+// stays too: the helper's own code does no floating-point arithmetic. Blocks go to processReplacing exactly as
 // tonebarrow told them: same sample count, its channels in the shared
 // section.
 #include "bridge_serve.h"
