@@ -76,13 +76,15 @@ void editor_host_follow() {
   const bool show = owner_place(want);
   GetWindowRect(host, &now);
   const bool shown = IsWindowVisible(host) != FALSE;
-  if (EqualRect(&want, &now) && show == shown) return;
-  UINT flags = SWP_NOACTIVATE | SWP_NOOWNERZORDER;
-  if (show != shown) {
-    flags |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
-  } else {
-    flags |= SWP_NOZORDER;
-  }
-  // Shown on top: above its owner, as an owned window stays.
-  SetWindowPos(host, HWND_TOP, want.left, want.top, want.right - want.left, want.bottom - want.top, flags);
+  // Right above the owner, as an owned window of its own process stays
+  // (Wine raises owned windows with their owner, but leaves them in place
+  // when the owner sinks).
+  HWND above = GetWindow(owner_window, GW_HWNDPREV);
+  const bool in_place = above == host;
+  if (EqualRect(&want, &now) && show == shown && in_place) return;
+  UINT flags = SWP_NOACTIVATE;
+  if (show != shown) flags |= show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+  if (in_place) flags |= SWP_NOZORDER;
+  SetWindowPos(host, above ? above : HWND_TOP, want.left, want.top, want.right - want.left, want.bottom - want.top,
+               flags);
 }
