@@ -5,7 +5,7 @@ namespace {
 
 const char host_class[] = "TonebarrowEditorHost";
 const UINT_PTR watch_timer = 1;
-const UINT watch_ms = 50;  // how soon a vanished owner is noticed
+const UINT watch_ms = 50;  // how soon a vanished owner or a lost place is noticed
 
 HWND host, owner_window;
 
