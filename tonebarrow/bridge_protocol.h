@@ -46,9 +46,14 @@ enum BridgeStatus {
 
 // Dispatcher calls whose ptr is not null: only these forms cross; any other
 // opcode with a pointer is answered 0 on tonebarrow's side.
-//  - effEditOpen: value carries the parent window's handle, the helper hands
-//    it to the effect as ptr.
+//  - effEditOpen: value carries tonebarrow's editor window; the helper hands
+//    the effect a window of its own kept over that one's client area.
 //  - effEditGetRect: the helper answers the rectangle in rect[] (rect_set 1).
+
+// The thread message tonebarrow posts to the helper's main thread when its
+// editor window moved, resized, showed or hid: the helper's window holding
+// the effect's editor follows it (WM_APP + 1).
+#define BRIDGE_MSG_EDITOR_MOVED 0x8001u
 
 // What tonebarrow needs of the effect, as the helper read it after the call.
 struct BridgeEffectInfo {

@@ -79,6 +79,9 @@ INT_PTR CALLBACK editor_dialog_proc(HWND hwnd, UINT message, WPARAM, LPARAM) {
     case WM_TIMER:
       if (filter.current_effect && !filter.editor_closing) dispatch(filter.current_effect, effEditIdle);
       break;
+    case WM_WINDOWPOSCHANGED:  // a 64-bit effect's editor is a window of its helper kept over this one
+      bridge_editor_moved(filter.current_effect);
+      break;
     case WM_CLOSE:
       // A close already carried out (a second WM_CLOSE in the queue) sends nothing again.
       if (filter.editor_open && filter.handle && filter.handle->editor_window == hwnd) close_editor(hwnd);

@@ -18,6 +18,7 @@
 struct BridgedEffect {
   AEffect proxy;  // first: the AEffect* handed out is the bridge
   HANDLE process, job, control_section, request_event, answer_event;
+  DWORD helper_thread;  // its main thread, which holds the effect's editor
   BridgeControl* control;
   HANDLE audio_section;
   float* audio;
@@ -323,6 +324,7 @@ bool start_helper(BridgedEffect* b, const char* exe) {
   for (HANDLE& h : passed) close_handle(h);
   if (!ok) return false;
   b->process = pi.hProcess;
+  b->helper_thread = pi.dwThreadId;
   b->job = make_job();
   if (b->job) AssignProcessToJobObject(b->job, pi.hProcess);
   ResumeThread(pi.hThread);
@@ -416,4 +418,12 @@ void bridge_close(BridgedEffect* b) {
 bool bridge_failed(const AEffect* effect) {
   return effect && effect->dispatcher == proxy_dispatcher &&
          reinterpret_cast<const BridgedEffect*>(effect)->failed;
+}
+
+void bridge_editor_moved(const AEffect* effect) {
+  if (!effect || effect->dispatcher != proxy_dispatcher) return;
+  const BridgedEffect* b = reinterpret_cast<const BridgedEffect*>(effect);
+  // Posted, never sent: a helper busy or hung in the effect's window code
+  // must not stop tonebarrow's window.
+  if (!b->failed && b->helper_thread) PostThreadMessageA(b->helper_thread, BRIDGE_MSG_EDITOR_MOVED, 0, 0);
 }

@@ -11,6 +11,7 @@
 
 #include "../../sdk/vst2.h"
 #include "../host_answers.h"
+#include "editor_host.h"
 
 BridgeControl* bridge_control;
 
@@ -84,11 +85,15 @@ int32_t forward_dispatch(BridgeControl* c) {
       c->rect_set = 1;
     }
   } else if (c->opcode == effEditOpen) {
-    HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(c->value));
-    c->result = dispatch(c->opcode, c->index, 0, parent, c->opt);
+    // The editor goes into a window of this process kept over tonebarrow's
+    // (editor_host.h); without one, into tonebarrow's window itself.
+    HWND owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(c->value));
+    HWND parent = editor_host_open(owner);
+    c->result = dispatch(c->opcode, c->index, 0, parent ? parent : owner, c->opt);
   } else {
     c->result = dispatch(c->opcode, c->index, static_cast<VstIntPtr>(c->value), nullptr, c->opt);
   }
+  if (c->opcode == effEditClose || c->opcode == effClose) editor_host_close();
   if (c->opcode == effClose) effect = nullptr;  // the record is the effect's again
   return BRIDGE_OK;
 }
@@ -165,6 +170,7 @@ bool bridge_serve() {
       case BRIDGE_OP_PROCESS: status = process(c); break;
       case BRIDGE_OP_MAP_AUDIO: status = map_audio(c); break;
       case BRIDGE_OP_QUIT:
+        editor_host_close();
         unmap_audio();
         if (module) FreeLibrary(module);
         module = nullptr;
