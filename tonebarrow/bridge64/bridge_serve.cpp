@@ -93,6 +93,12 @@ int32_t forward_dispatch(BridgeControl* c) {
       c->rect[3] = r->right;
       c->rect_set = 1;
     }
+  } else if (bridge_text_opcode(c->opcode)) {
+    char text[BRIDGE_TEXT_SIZE] = {};
+    c->result = dispatch(c->opcode, c->index, static_cast<VstIntPtr>(c->value), text, c->opt);
+    text[BRIDGE_TEXT_SIZE - 1] = 0;  // whatever the effect wrote
+    memcpy(c->text, text, sizeof text);
+    c->text_set = 1;
   } else if (c->opcode == effEditOpen) {
     HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(c->value));
     c->result = dispatch(c->opcode, c->index, 0, parent, c->opt);
@@ -154,6 +160,7 @@ int32_t process(BridgeControl* c) {
 bool bridge_serve() {
   BridgeControl* c = bridge_control;
   c->rect_set = 0;
+  c->text_set = 0;
   int32_t status = BRIDGE_REFUSED;
   bool go_on = true;
   if (bridge_request_valid(*c, audio_frames, audio_channels)) {
