@@ -3,8 +3,6 @@
 
 #include <string.h>
 
-#include "../sdk/vst2.h"
-
 uint64_t bridge_audio_bytes(int32_t frames, int32_t channels) {
   if (frames < 0 || frames > BRIDGE_MAX_FRAMES) return 0;
   if (channels < 0 || channels > 2 * BRIDGE_MAX_CHANNELS) return 0;
@@ -50,9 +48,9 @@ bool bridge_answer_valid(const BridgeControl& c, int32_t seq, int32_t op) {
   return c.status == BRIDGE_NO_LIBRARY || c.status == BRIDGE_NO_ENTRY || c.status == BRIDGE_NULL_EFFECT;
 }
 
-bool bridge_text_opcode(int32_t opcode) {
-  return opcode == effGetParamName || opcode == effGetParamLabel || opcode == effGetParamDisplay;
-}
+// effGetParamLabel, effGetParamDisplay and effGetParamName are 6, 7 and 8
+// (sdk/vst2.h, which the portable core does not include).
+bool bridge_text_opcode(int32_t opcode) { return opcode >= 6 && opcode <= 8; }
 
 void bridge_take_text(const BridgeControl& c, char (&out)[BRIDGE_TEXT_SIZE]) {
   memset(out, 0, sizeof out);

@@ -30,6 +30,7 @@ struct BridgedEffect {
 };
 
 static_assert(BRIDGE_TEXT_SIZE <= EFFECT_TEXT_SIZE, "a parameter text fits the buffer tonebarrow hands the proxy");
+static_assert(effGetParamLabel == 6 && effGetParamDisplay == 7 && effGetParamName == 8, "bridge_text_opcode");
 
 namespace {
 

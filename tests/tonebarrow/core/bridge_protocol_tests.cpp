@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "../../../sdk/vst2.h"
 #include "bridge_protocol.h"
 
 namespace {
@@ -105,9 +104,9 @@ TEST(BridgeProtocol, AnswerMustBeToThisRequestWithAStatusItsOpMayGive) {
 // ---- parameter texts
 
 TEST(BridgeProtocol, ParameterTextsCrossAndNoOtherOpcode) {
-  for (int32_t op : {effGetParamLabel, effGetParamDisplay, effGetParamName}) EXPECT_TRUE(bridge_text_opcode(op)) << op;
-  for (int32_t op : {effOpen, 5 /* effGetProgramName */, effEditGetRect, effEditOpen, effGetEffectName, -1})
-    EXPECT_FALSE(bridge_text_opcode(op)) << op;
+  for (int32_t op : {6, 7, 8}) EXPECT_TRUE(bridge_text_opcode(op)) << op;  // label, display, name
+  // effOpen, effGetProgramName, effSetSampleRate, effEditGetRect, effEditOpen, effGetEffectName
+  for (int32_t op : {0, 5, 9, 10, 13, 14, 45, -1}) EXPECT_FALSE(bridge_text_opcode(op)) << op;
 }
 
 struct TextCase {
