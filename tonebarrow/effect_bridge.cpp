@@ -176,6 +176,7 @@ VstIntPtr __cdecl proxy_dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, 
   c->value = opcode == effEditOpen ? static_cast<int64_t>(reinterpret_cast<uintptr_t>(ptr)) : value;
   c->opt = opt;
   c->rect_set = 0;
+  c->text_set = 0;
   const bool slow = opcode == effOpen || opcode == effEditOpen;
   if (!call(b, BRIDGE_OP_DISPATCH, slow ? BRIDGE_TIMEOUT_LONG_MS : BRIDGE_TIMEOUT_SHORT_MS)) return 0;
   if (!take_info(b, opcode == effOpen)) return 0;
