@@ -1,5 +1,7 @@
 #include "effect_calls.h"
 
+#include <string.h>
+
 #include "fp_modes.h"
 
 HMODULE load_effect_dll(const char* path) {
@@ -49,4 +51,12 @@ float call_get_parameter(AEffect* e, VstInt32 index) {
   volatile float v = e->getParameter(e, index);
   leave_effect_modes(caller);
   return v;
+}
+
+void call_param_text(AEffect* e, VstInt32 opcode, VstInt32 index, char (&text)[EFFECT_TEXT_SIZE]) {
+  memset(text, 0, sizeof text);
+  FpModes caller = enter_effect_modes();
+  e->dispatcher(e, opcode, index, 0, text, 0.0f);
+  leave_effect_modes(caller);
+  text[EFFECT_TEXT_SIZE - 1] = 0;
 }

@@ -21,3 +21,10 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstIntPtr value = 0, void* ptr =
 void call_process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames);
 void call_set_parameter(AEffect* e, VstInt32 index, float value);
 float call_get_parameter(AEffect* e, VstInt32 index);
+
+// A parameter's name, label or display text (effGetParamName,
+// effGetParamLabel, effGetParamDisplay) in a zeroed buffer of
+// EFFECT_TEXT_SIZE bytes: the interface allows 8 characters, but effects
+// write longer ones. Cut at its end whatever the effect wrote.
+#define EFFECT_TEXT_SIZE 256
+void call_param_text(AEffect* e, VstInt32 opcode, VstInt32 index, char (&text)[EFFECT_TEXT_SIZE]);

@@ -84,6 +84,12 @@ int32_t forward_dispatch(BridgeControl* c) {
       c->rect[3] = r->right;
       c->rect_set = 1;
     }
+  } else if (bridge_text_opcode(c->opcode)) {
+    char text[BRIDGE_TEXT_SIZE] = {};
+    c->result = dispatch(c->opcode, c->index, static_cast<VstIntPtr>(c->value), text, c->opt);
+    text[BRIDGE_TEXT_SIZE - 1] = 0;  // whatever the effect wrote
+    memcpy(c->text, text, sizeof text);
+    c->text_set = 1;
   } else if (c->opcode == effEditOpen) {
     // The editor goes into a window of this process kept over tonebarrow's
     // (editor_host.h); without one, into tonebarrow's window itself.
@@ -149,6 +155,7 @@ int32_t process(BridgeControl* c) {
 bool bridge_serve() {
   BridgeControl* c = bridge_control;
   c->rect_set = 0;
+  c->text_set = 0;
   int32_t status = BRIDGE_REFUSED;
   bool go_on = true;
   if (bridge_request_valid(*c, audio_frames, audio_channels)) {

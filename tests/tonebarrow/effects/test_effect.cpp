@@ -128,6 +128,13 @@
 #ifndef FX_EDITOR_PAINT_MODES  // the editor's WM_PAINT sets them (rounding down); effEditIdle repaints it
 #define FX_EDITOR_PAINT_MODES 0
 #endif
+// For the host's generic editor (effects without an editor of their own).
+#ifndef FX_PARAM_TEXTS  // names, labels and display texts: 0 short ones ("P3", "%", "12"); 1 the short
+#define FX_PARAM_TEXTS 0  // text run on to 200 characters; 2 to 256 bytes with no zero; 3 names in Shift-JIS
+#endif
+#ifndef FX_AUTOMATE_IN_PROCESS  // processReplacing sets parameter 1 to 0.875 and reports it (audioMasterAutomate)
+#define FX_AUTOMATE_IN_PROCESS 0
+#endif
 #ifndef FX_UNIQUE_ID
 #define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
 #endif
@@ -270,6 +277,16 @@ void record(const AEffect* self, int kind, int depth, int opcode = 0, int index 
   __asm__ __volatile__("fnstcw %0" : "=m"(c.x87cw));
   if (log_append) log_append(&c);
   else append_remote(c);
+}
+
+// A parameter text of FX_PARAM_TEXTS into the host's buffer: base, run on
+// with the letters a to z over and over to the variant's length.
+void write_param_text(char* text, const char* base) {
+  const int length = FX_PARAM_TEXTS == 1 ? 200 : FX_PARAM_TEXTS == 2 ? 256 : 0;
+  int n = lstrlenA(base);
+  memcpy(text, base, static_cast<size_t>(n));
+  for (; n < length; ++n) text[n] = static_cast<char>('a' + n % 26);
+  if (FX_PARAM_TEXTS != 2) text[n] = 0;
 }
 
 // Every call to the host goes through here and is recorded with its answer.
@@ -459,10 +476,11 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
     case effGetParamDisplay:
     case effGetParamLabel:
       if (ptr && index >= 0 && index < FX_PARAMS && index < kParamSlots) {
-        char* text = static_cast<char*>(ptr);  // 8 bytes, the interface's limit
-        if (opcode == effGetParamName) wsprintfA(text, "P%d", index);
-        else if (opcode == effGetParamDisplay) wsprintfA(text, "%d", static_cast<int>(in->params[index] * 100.0f));
-        else lstrcpyA(text, "%");
+        char base[32];  // 8 bytes are the interface's limit; FX_PARAM_TEXTS writes more
+        if (opcode == effGetParamName) wsprintfA(base, FX_PARAM_TEXTS == 3 ? "\x89\xb9\x97\xca%d" : "P%d", index);  // 音量
+        else if (opcode == effGetParamDisplay) wsprintfA(base, "%d", static_cast<int>(in->params[index] * 100.0f));
+        else lstrcpyA(base, "%");
+        write_param_text(static_cast<char*>(ptr), base);
         answer = 1;
       }
       break;
@@ -587,6 +605,10 @@ void __cdecl process_replacing(AEffect* fx, float** inputs, float** outputs, Vst
   if (FX_FAULT_PROCESS) fault_now();
   run(reinterpret_cast<Instance*>(fx), inputs, outputs, frames);
   reinterpret_cast<Instance*>(fx)->blocks_seen++;
+  if (FX_AUTOMATE_IN_PROCESS && FX_PARAMS > 1) {
+    reinterpret_cast<Instance*>(fx)->params[1] = 0.875f;
+    ask_host(reinterpret_cast<Instance*>(fx)->host, fx, audioMasterAutomate, 1, 0, nullptr, 0.875f);
+  }
   set_modes(kRoundUp);
   leave();
 }
