@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "aligned_call.h"
+#include "modal_watch.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void on_controls(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK settings_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  modal_check_host_modes(hwnd, m);
   if (!shown || hwnd != shown->window) return DefWindowProcA(hwnd, m, wp, lp);
   on_controls(hwnd, m, wp, lp);
   FILTER* fp = shown->fp();

@@ -253,6 +253,27 @@ TEST_F(Audio, TwoEffectHostObjectsEachRunTheirOwnEffect) {
   EXPECT_EQ(copy_folders_of(pid), 0) << "the private copy's folder was left behind";
 }
 
+// An effect built with -ffast-math sets flush-to-zero and
+// denormals-are-zero while its DLL loads: its record is made with config,
+// its values set with params and its sound made with audio, each with
+// exit 0 (the strict checks of every call in force), and it sounds as it
+// should: left halved, right quartered.
+TEST_F(Audio, AnEffectBuiltWithFastMathGoesThroughConfigParamsAndAudio) {
+  const std::string rec = dir + "/fast_math.rec";
+  PlughostRun r = run_plughost({"config", "--filter", TONEBARROW_AUF, "--press", "1", "--choose", FAST_MATH_EFFECT_DLL,
+                                "--out", rec});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  r = run_plughost({"params", rec, "--set", "0=0.5"});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_NE(r.out.find("   0  P0    50 %"), std::string::npos) << r.out;
+  r = run_plughost({"audio", "--in", in, "--out", out, "--quiet", "--filter", TONEBARROW_AUF, "--project-in", rec});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<int16_t> got = samples_of(out);
+  ASSERT_EQ(got.size(), input.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    ASSERT_NEAR(got[i], input[i] / (i % 2 ? 4.0 : 2.0), 1.0) << i;
+}
+
 // A fault ends the run at once, its private copy still loaded (and so not
 // deletable then): the next run of plughost, whatever its command, removes
 // the copy's folder once the run that made it is gone.

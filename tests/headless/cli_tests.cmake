@@ -31,6 +31,9 @@ target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FI
   EXAMPLE_EFFECT64_DLL="${WINDOWS64_DIR}/examples/gain_pan/gain_pan64.dll"
   EXIT_IN_CLOSE_EFFECT64_DLL="${WINDOWS64_DIR}/tests/tonebarrow/effects/tbfx_exit_in_close.dll")
 add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan tbfx_modes tbfx_scratch_told)
+# An effect built with -ffast-math: its DLL's start-up sets flush-to-zero.
+target_compile_definitions(plughost_cli_tests PRIVATE FAST_MATH_EFFECT_DLL="$<TARGET_FILE:tbfx_fast_math>")
+add_dependencies(plughost_cli_tests tbfx_fast_math)
 
 # Test effects that keep state beyond 128 parameters, for params.
 target_compile_definitions(plughost_cli_tests PRIVATE CHUNKS_EFFECT_DLL="$<TARGET_FILE:tbfx_chunks>"
