@@ -134,3 +134,60 @@ TEST(EffectRecord, OtherRateIsTheRecordsWhenItDiffersFromTheProjects) {
 }
 
 }  // namespace
+
+// The record with the effect's saved state after it: taken when the state
+// passes the effect host's checks, written as its save writes it (784
+// bytes while they hold everything).
+namespace {
+
+float value_of(void*, int32_t i) { return static_cast<float>(i) / 512.0f; }
+
+std::vector<uint8_t> saved_for(const EffectIdentity& id, int32_t program, const std::vector<uint8_t>& chunk = {}) {
+  EffectRecord r;
+  std::string why;
+  EXPECT_TRUE(effect_record_from_bytes(record("C:\\fx\\a.dll", 0), r, why)) << why;
+  CountedSave s = {};
+  count_save(s, id, program, value_of, nullptr, chunk.empty() ? nullptr : chunk.data(),
+             static_cast<int64_t>(chunk.size()));
+  std::vector<uint8_t> b = effect_project_bytes(r, s);
+  release_counted_save(s);
+  return b;
+}
+
+TEST(EffectRecord, TheSavedStateFollowsTheRecordOnlyWhenNeeded) {
+  std::vector<uint8_t> few = saved_for({1, 1, 4, 1, false}, 0);
+  ASSERT_EQ(few.size(), 784u);
+  EXPECT_EQ(few[261], 4);
+  float v3;
+  memcpy(&v3, few.data() + 264 + 12, 4);
+  EXPECT_EQ(v3, 3.0f / 512);
+  EXPECT_EQ(few[260], 0xAB);  // reserved: kept
+
+  std::vector<uint8_t> many = saved_for({1, 1, 300, 1, false}, 0);
+  ASSERT_EQ(many.size(), 784u + 28 + 4 * 300 + 4);
+  EXPECT_EQ(many[261], 128);
+  EffectRecord r;
+  std::string why;
+  ASSERT_TRUE(effect_record_from_bytes(many, r, why)) << why;
+  EffectStateView v;
+  ASSERT_TRUE(effect_record_state(many, v));
+  EXPECT_EQ(v.num_params, 300u);
+  EXPECT_EQ(state_param(v, 299), 299.0f / 512);
+
+  const std::vector<uint8_t> chunk = {1, 2, 3, 4, 5};
+  std::vector<uint8_t> kept = saved_for({7, 2, 2, 8, true}, 3, chunk);
+  ASSERT_TRUE(effect_record_state(kept, v));
+  EXPECT_EQ(v.unique_id, 7);
+  EXPECT_EQ(v.program, 3);
+  EXPECT_EQ(std::vector<uint8_t>(v.chunk, v.chunk + v.chunk_size), chunk);
+  EXPECT_FALSE(effect_record_state(few, v));
+
+  for (size_t at : {size_t{784}, size_t{784 + 30}, kept.size() - 1}) {
+    std::vector<uint8_t> bad = kept;
+    bad[at] ^= 1;
+    EXPECT_FALSE(effect_record_from_bytes(bad, r, why)) << at;
+    EXPECT_NE(why.find("saved state after the first 784 is damaged"), std::string::npos) << why;
+  }
+}
+
+}  // namespace

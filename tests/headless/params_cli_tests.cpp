@@ -9,6 +9,7 @@
 #include "cli_expect.h"
 #include "plugin_dll.h"
 #include "record_layout.h"
+#include "wav_bytes.h"
 
 namespace {
 
@@ -104,8 +105,7 @@ TEST_F(ParamsState, ThreeHundredParametersAreListedSetAndKept) {
   PlughostRun r = run_plughost({"params", rec});
   ASSERT_EQ(r.code, 0u) << r.err;
   EXPECT_TRUE(has(r, "300 parameters, 300 kept in the record")) << r.out;
-  EXPECT_TRUE(has(r, " 299  P299")) << r.out;
-  EXPECT_TRUE(has(r, "0.386719\n")) << r.out;  // 99/256, parameter 299's saved value
+  EXPECT_TRUE(has(r, " 299  P299  38 %          0.386719")) << r.out;  // 99/256, its saved value
 
   r = run_plughost({"params", rec, "--set", "299=0.25", "--set", "p200=0.75"});
   ASSERT_EQ(r.code, 0u) << r.err;
@@ -210,6 +210,35 @@ TEST_F(ParamsState, ADamagedSavedStateIsRefused) {
     expect_refusal(run_plughost({"params", rec, "--set", "0=1"}), 1, c.says, {});
     EXPECT_EQ(bytes_of(rec), c.bytes);
   }
+}
+
+// audio hands tonebarrow the whole record and saves the whole record
+// back: the chunk went into the effect (its blocks carried on from 7).
+// A saved state that fails its checks is refused before the filter sees it.
+TEST_F(ParamsState, AudioKeepsTheWholeRecord) {
+  std::string in = file("in.wav", WavBytes().riff().fmt(2, 44100).data(std::vector<int16_t>(2 * 4410, 1000)).done());
+  std::string out = dir + "/out.wav", saved = dir + "/saved.rec";
+  SavedState st;
+  st.unique_id = test_effect_id;
+  st.values = {0.1f, 0.2f, 0.3f, 0.4f};
+  st.chunk = effect_chunk(7);
+  std::vector<uint8_t> whole = record_with_state({host_path(CHUNKS_EFFECT_DLL), st.values, 44100, 1024}, st);
+  std::string rec = file("chunk.rec", whole);
+  PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--quiet", "--filter", TONEBARROW_AUF,
+                                "--project-in", rec, "--project-out", saved});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  SavedState back;
+  ASSERT_TRUE(state_of(bytes_of(saved), back));
+  ASSERT_EQ(back.chunk.size(), 80u);
+  const uint32_t blocks = get32(back.chunk.data() + 8);
+  EXPECT_GT(blocks, 7u);
+  EXPECT_EQ(back.chunk, effect_chunk(blocks));
+
+  whole.back() ^= 1;
+  std::string damaged = file("damaged.rec", whole);
+  expect_refusal(run_plughost({"audio", "--in", in, "--out", out + "2", "--quiet", "--filter", TONEBARROW_AUF,
+                               "--project-in", damaged}),
+                 1, std::to_string(whole.size()) + " bytes, but", {out + "2"});
 }
 
 }  // namespace
