@@ -57,12 +57,17 @@ const char USAGE_CONFIG[] =
     "  then the dialog's OK is pressed.\n";
 
 const char USAGE_PARAMS[] =
-    "plughost params REC [--set NAME=VALUE | --set INDEX=VALUE ...] [--out REC2]\n"
+    "plughost params REC [--import P.fxp|P.fxb] [--set NAME=VALUE | --set INDEX=VALUE ...]\n"
+    "                [--out REC2] [--export P.fxp|P.fxb]\n"
     "  Lists the parameters of the effect that the effect host's project record REC\n"
     "  (tonebarrow's) names: index, name, the effect's own display text and the\n"
-    "  value, with the record's values given to the effect first. --set gives a\n"
-    "  parameter, by its index from 0 or its name, a value from 0 to 1 (VST 2's\n"
-    "  range); the record is then saved to REC2, or back to REC. Needs no display.\n";
+    "  value, with the record's state (values, program, chunk) given to the effect\n"
+    "  first. --import gives it a VST 2 preset file, a program (.fxp) or a bank\n"
+    "  (.fxb), made for this effect. --set gives a parameter, by its index from 0 or\n"
+    "  its name, a value from 0 to 1 (VST 2's range). After either the record is\n"
+    "  saved to REC2, or back to REC. --export writes the effect's current program\n"
+    "  (.fxp) or all its programs (.fxb) as a preset file, as a chunk for an effect\n"
+    "  that keeps chunks. Needs no display.\n";
 
 const char USAGE_LUA[] =
     "plughost lua SCRIPT.lua --image IN.png [--out OUT.png] [--lua-path DIR]\n"
@@ -88,7 +93,7 @@ const char USAGE_ALL[] =
     "plughost audio --in IN.wav --out OUT.wav [--fps 30] --filter A.auf [...] [--filter B.auf ...]\n"
     "plughost output --plugin P.auo --save NAME (--frames DIR | --test-pattern N[xWxH]) [--config REC]\n"
     "plughost config (--plugin P.auo | --filter A.auf [--press N --choose PATH ...]) --out REC\n"
-    "plughost params REC [--set NAME=VALUE ...] [--out REC2]\n"
+    "plughost params REC [--set NAME=VALUE ...] [--import|--export P.fxp] [--out REC2]\n"
     "plughost lua SCRIPT.lua --image IN.png [--out OUT.png] [--lua-path DIR]\n"
     "\n"
     "Pictures (lua --image, output --frames, --test-pattern) are PNG, JPEG, BMP, GIF\n"
@@ -299,6 +304,15 @@ bool parse_config(Parser& p) {
   return true;
 }
 
+// A preset file's kind by its extension, without case.
+bool preset_file_is_bank(const std::string& path, bool& known) {
+  std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  known = ext == ".fxp" || ext == ".fxb";
+  return ext == ".fxb";
+}
+
 bool parse_params(Parser& p) {
   CommandLine& cl = p.cl;
   for (; p.at < p.args.size(); ++p.at) {
@@ -311,6 +325,13 @@ bool parse_params(Parser& p) {
       cl.param_sets.push_back(s);
     } else if (a == "--out") {
       if (!p.value(a, cl.out)) return false;
+    } else if (a == "--import" || a == "--export") {
+      const bool in = a == "--import";
+      std::string& file = in ? cl.import_file : cl.export_file;
+      if (!p.value(a, file)) return false;
+      bool known = false;
+      (in ? cl.import_bank : cl.export_bank) = preset_file_is_bank(file, known);
+      if (!known) return p.fail(a + " " + file + ": a preset file is .fxp (a program) or .fxb (a bank)");
     } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
       return p.fail("params: unknown option " + a);
     } else if (cl.record.empty()) {

@@ -53,6 +53,8 @@ struct CommandLine {
   // params
   std::string record;             // the effect host's record
   std::vector<ParamSetting> param_sets;
+  std::string import_file, export_file;  // --import/--export: a preset file, .fxp or .fxb
+  bool import_bank = false, export_bank = false;  // the file is a bank (.fxb)
   // lua
   std::string script, image, lua_path;
 };

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "effect_record.h"
 #include "host_files.h"
+#include "hosted_presets.h"
 #include "hosted_state.h"
 #include "plugin_messages.h"
 #include "vst_effect.h"
@@ -76,6 +77,8 @@ int params_by_index(const CommandLine& cl, EffectRecord& rec, const std::vector<
   const bool extended = effect_record_state(bytes, v);
   // The saved state's values and chunk are the effect's to change: a value
   // set here alone would be overridden by them at the next load.
+  if (!cl.import_file.empty() || !cl.export_file.empty())
+    return fail(cl.record + ": a 64-bit effect's preset files need the effect, which plughost cannot load");
   if (extended && !cl.param_sets.empty())
     return fail(cl.record + ": keeps a 64-bit effect's saved state beyond its 784 bytes, which plughost cannot change without the effect");
   for (const ParamSetting& s : cl.param_sets) {
@@ -123,6 +126,11 @@ int run_params(const CommandLine& cl) {
   if (plan.foreign)
     warn(cl.record + ": its saved state is another effect's (uniqueID " + std::to_string(plan.view.unique_id) +
          ", this one's is " + std::to_string(hosted_identity(fx).unique_id) + "), so its chunk and program were not given");
+  if (!cl.import_file.empty()) {
+    std::vector<uint8_t> preset;
+    if (!read_whole_file(cl.import_file, preset, error)) return fail(error);
+    if (!import_preset(fx, preset, cl.import_bank, why)) return fail(cl.import_file + ": " + why + "; nothing written");
+  }
   const int n = hosted_param_count(fx);
   std::vector<std::string> names;
   for (int i = 0; i < n && !cl.param_sets.empty(); ++i) names.push_back(ansi_to_utf8(hosted_param(fx, i).name));  // --set names arrive as UTF-8
@@ -131,13 +139,19 @@ int run_params(const CommandLine& cl) {
     if (i < 0) return fail(cl.record + ": " + why);
     hosted_set_param(fx, i, s.value);
   }
-  const bool write = !cl.param_sets.empty();
-  std::vector<uint8_t> saved;
+  const bool write = !cl.param_sets.empty() || !cl.import_file.empty();
+  std::vector<uint8_t> saved, exported;
   if (write && !save_record_state(fx, rec, saved, why)) return fail(cl.record + ": " + why + "; nothing written");
+  // After the record's save: a bank of values switches the effect through
+  // its programs.
+  if (!cl.export_file.empty() && !export_preset(fx, cl.export_bank, exported, why))
+    return fail(cl.export_file + ": " + why + "; nothing written");
   if (plugin_spoke()) return fail(plugin_message_line() + "; nothing written");
   const std::string& out = cl.out.empty() ? cl.record : cl.out;
   if (write && !write_whole_file(out, saved, error)) return fail(error);
+  if (!exported.empty() && !write_whole_file(cl.export_file, exported, error)) return fail(error);
   print_params(fx, path, write ? saved : bytes, rec);
   if (write) print_out("%s: %d bytes\n", out.c_str(), static_cast<int>(saved.size()));
+  if (!exported.empty()) print_out("%s: %d bytes\n", cl.export_file.c_str(), static_cast<int>(exported.size()));
   return 0;
 }

@@ -84,6 +84,11 @@ TEST(CommandLine, OutputConfigLuaInfoHelp) {
   ASSERT_EQ(p.param_sets.size(), 2u);
   EXPECT_EQ(p.param_sets[0].key, "Gain");
   EXPECT_EQ(p.param_sets[1].value, 1.0f);
+  CommandLine x = parsed("params r.rec --import a.FXB --export b.fxp");
+  EXPECT_EQ(x.import_file, "a.FXB");
+  EXPECT_TRUE(x.import_bank);
+  EXPECT_EQ(x.export_file, "b.fxp");
+  EXPECT_FALSE(x.export_bank);
   CommandLine l = parsed("lua s.lua --image i.png --out o.png --lua-path d");
   EXPECT_EQ(l.script, "s.lua");
   EXPECT_EQ(l.image, "i.png");
@@ -154,6 +159,9 @@ TEST(CommandLine, MistakesGetOneLineEach) {
       {"params r --set Gain", "--set Gain: not NAME=VALUE"},
       {"params r --set Gain=2", "not a value from 0 to 1"},
       {"params r --gain 1", "unknown option --gain"},
+      {"params r --import p.fxq", "--import p.fxq: a preset file is .fxp (a program) or .fxb (a bank)"},
+      {"params r --export fxb", "a preset file is .fxp"},
+      {"params r --export a.fxp --export b.fxp", "--export given twice"},
       {"lua --image i", "SCRIPT.lua is missing"},
       {"lua s.lua", "--image IN.png is missing"},
       {"lua s.lua t.lua --image i", "one script only"},
