@@ -30,6 +30,8 @@ bool import_preset(const HostedEffect& fx, const std::vector<uint8_t>& bytes, bo
     hosted_set_chunk(fx, !bank, p.chunk.data(), p.chunk.size());
   } else if (!bank) {
     give_program(fx, p.programs[0]);
+  } else if (id.num_programs <= 1) {
+    if (!p.programs.empty()) give_program(fx, p.programs[0]);  // an effect of one program has only this
   } else {
     const int was = hosted_program(fx);
     for (size_t i = 0; i < p.programs.size() && static_cast<int32_t>(i) < id.num_programs; ++i) {

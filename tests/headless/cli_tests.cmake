@@ -72,3 +72,11 @@ add_test(NAME plughost_foreign_names COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/foreign
 # the program may use 4 GB of address space where Windows gives it.
 add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<TARGET_FILE:plughost>
          --imports KERNEL32.dll,USER32.dll,ADVAPI32.dll,COMDLG32.dll,msvcrt.dll,lua51.dll --large-address-aware)
+
+# params --import/--export end to end: preset files read and written from
+# the published layout in Python (preset_layout_check.py's reader and
+# writer), and their round trip through a project record.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME plughost_params_presets COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/params_presets_test.py
+         $<TARGET_FILE:plughost> $<TARGET_FILE:gain_pan> $<TARGET_FILE:tbfx_chunks> $<TARGET_FILE:tbfx_programs>
+         ${CMAKE_CURRENT_BINARY_DIR}/scratch/params_presets)
