@@ -2,21 +2,21 @@
 // a bank (.fxb), each either as parameter values or as the effect's opaque
 // chunk. Every field on disk is big-endian:
 //
-//   a program             'CcnK', byteSize (the bytes after this field),
-//                         'FxCk' | 'FPCh', version, fxID (the effect's
-//                         uniqueID), fxVersion, numParams, prgName[28],
-//                         then numParams floats ('FxCk') or a chunk's
-//                         size and bytes ('FPCh')              60 bytes + data
-//   a bank                'CcnK', byteSize, 'FxBk' | 'FBCh', version, fxID,
-//                         fxVersion, numPrograms, then 128 reserved bytes
-//                         (from version 2 the first four are the current
-//                         program), then numPrograms 'FxCk' programs
-//                         ('FxBk') or a chunk's size and bytes ('FBCh')
+//   a program   'CcnK', byteSize (the bytes after this field), 'FxCk' |
+//               'FPCh', version, fxID (the effect's uniqueID), fxVersion,
+//               numParams, prgName[28] (56 bytes so far), then numParams
+//               floats ('FxCk') or a chunk's size and bytes ('FPCh')
+//   a bank      'CcnK', byteSize, 'FxBk' | 'FBCh', version, fxID, fxVersion,
+//               numPrograms, 128 reserved bytes (from version 2 the first
+//               four are the current program; 156 bytes so far), then
+//               numPrograms 'FxCk' programs ('FxBk') or a chunk's size and
+//               bytes ('FBCh')
 //
 // Parsing works on bytes in memory, never reads outside them and refuses a
-// file whose sizes, counts or values do not agree; writing refuses what
-// parsing would refuse, so whatever is written reads back as it was.
-// Portable core.
+// file whose sizes, counts or values do not agree (a program file of format
+// version 1 or 2; within a bank, every program of the bank's effect and of
+// one parameter count); writing refuses what parsing would refuse, so
+// whatever is written reads back as it was. Portable core.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
