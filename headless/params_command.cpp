@@ -15,6 +15,7 @@
 #include "hosted_presets.h"
 #include "hosted_state.h"
 #include "plugin_messages.h"
+#include "preset_file.h"
 #include "vst_effect.h"
 
 namespace {
@@ -124,8 +125,8 @@ int run_params(const CommandLine& cl) {
   } close{fx};
   const StateRestorePlan plan = restore_record_state(fx, bytes, rec);
   if (plan.foreign)
-    warn(cl.record + ": its saved state is another effect's (uniqueID " + std::to_string(plan.view.unique_id) +
-         ", this one's is " + std::to_string(hosted_identity(fx).unique_id) + "), so its chunk and program were not given");
+    warn(cl.record + ": its saved state is another effect's (uniqueID " + preset_id_text(plan.view.unique_id) +
+         ", this one's is " + preset_id_text(hosted_identity(fx).unique_id) + "), so its chunk and program were not given");
   if (!cl.import_file.empty()) {
     std::vector<uint8_t> preset;
     if (!read_whole_file(cl.import_file, preset, error)) return fail(error);
