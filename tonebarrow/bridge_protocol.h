@@ -112,6 +112,9 @@ struct BridgeControl {
   // callback what the effect reports with audioMasterAutomate (a user
   // moving a control in its editor), from any thread.
   volatile float params[BRIDGE_PARAM_CACHE];
+  // Blocks and answers the effect did not give: answer field, with info,
+  // 1 when the effect has a getParameter (the proxy offers one only then).
+  int32_t has_get_parameter;
 };
 static_assert(sizeof(BridgeControl) <= BRIDGE_CONTROL_SIZE, "control section");
 static_assert(offsetof(BridgeControl, value) == 56, "same layout on both sides");

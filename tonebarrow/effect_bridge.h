@@ -34,6 +34,12 @@ void bridge_close(BridgedEffect* bridge);
 // effect, an in-process one included.
 bool bridge_failed(const AEffect* effect);
 
+// True when effect is a proxy whose last processReplacing did not reach the
+// effect (no audio section for that shape, a refused request, a failed
+// helper): its outputs hold nothing of this block. False for every other
+// effect.
+bool bridge_block_refused(const AEffect* effect);
+
 // How long tonebarrow waits for the helper: a block and the small calls,
 // then loading, effOpen and the editor's opening.
 #define BRIDGE_TIMEOUT_SHORT_MS 2000

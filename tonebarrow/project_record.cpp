@@ -11,6 +11,8 @@ static const char load_failure_text[] =  // エフェクトのロードに失敗
     "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n";
 static_assert(sizeof(load_failure_text) - 1 + EFFECT_PATH_SIZE < LOAD_FAILURE_TEXT_SIZE,
               "message room");
+static const char long_name_reason[] =  // line feed + パスが長すぎます (259 バイトまで)
+    "\n\x83\x70\x83\x58\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7 (259 \x83\x6f\x83\x43\x83\x67\x82\xdc\x82\xc5)";
 
 size_t record_path_length(const EffectProjectData& r) {
   const void* zero = memchr(r.effect_path, 0, EFFECT_PATH_SIZE);
@@ -38,8 +40,10 @@ int32_t params_to_save(int32_t num_params) {
   return num_params < MAX_STORED_PARAMS ? num_params : MAX_STORED_PARAMS;
 }
 
-int32_t params_to_restore(const EffectProjectData& r) {
-  return r.param_count >= 1 && r.param_count <= MAX_STORED_PARAMS ? r.param_count : 0;
+int32_t params_to_restore(const EffectProjectData& r, int32_t num_params) {
+  int32_t n = r.param_count >= 1 && r.param_count <= MAX_STORED_PARAMS ? r.param_count : 0;
+  if (num_params < 0) num_params = 0;
+  return n < num_params ? n : num_params;
 }
 
 static bool rate_usable(float rate) { return isfinite(rate) && rate > 0.0f; }
@@ -76,4 +80,16 @@ size_t format_load_failure(char (&out)[LOAD_FAILURE_TEXT_SIZE], const EffectProj
   memcpy(out + head, r.effect_path, len);
   out[head + len] = 0;
   return head + len;
+}
+
+size_t format_long_name_refusal(char (&out)[LONG_NAME_TEXT_SIZE], const char* name, size_t buffer_size) {
+  const size_t head = sizeof(load_failure_text) - 1, tail = sizeof(long_name_reason) - 1;
+  const void* zero = memchr(name, 0, buffer_size);
+  size_t len = zero ? static_cast<size_t>(static_cast<const char*>(zero) - name) : buffer_size;
+  if (len > LONG_NAME_TEXT_SIZE - 1 - head - tail) len = LONG_NAME_TEXT_SIZE - 1 - head - tail;
+  memcpy(out, load_failure_text, head);
+  memcpy(out + head, name, len);
+  memcpy(out + head + len, long_name_reason, tail);
+  out[head + len + tail] = 0;
+  return head + len + tail;
 }

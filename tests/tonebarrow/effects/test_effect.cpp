@@ -97,6 +97,27 @@
 #ifndef FX_HANG_IN_EDIT_OPEN  // effEditOpen never returns
 #define FX_HANG_IN_EDIT_OPEN 0
 #endif
+// Layouts taken at a resume, and blocks or answers the effect does not give.
+#if defined(FX_RESUME_INPUTS) || defined(FX_RESUME_OUTPUTS)
+#define FX_RESUME_COUNTS 1  // from its second effMainsChanged 1 on (the first after the open)
+#else
+#define FX_RESUME_COUNTS 0
+#endif
+#ifndef FX_RESUME_INPUTS
+#define FX_RESUME_INPUTS FX_OPEN_INPUTS
+#endif
+#ifndef FX_RESUME_OUTPUTS
+#define FX_RESUME_OUTPUTS FX_OPEN_OUTPUTS
+#endif
+#ifndef FX_NO_GET_PARAMETER  // getParameter is null
+#define FX_NO_GET_PARAMETER 0
+#endif
+#ifndef FX_NULL_REPLACING  // announces effFlagsCanReplacing with a null processReplacing
+#define FX_NULL_REPLACING 0
+#endif
+#ifndef FX_DROP_REPLACING  // clears effFlagsCanReplacing at the end of its first processReplacing
+#define FX_DROP_REPLACING 0
+#endif
 #ifndef FX_UNIQUE_ID
 #define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
 #endif
@@ -128,6 +149,7 @@ struct Instance {
   volatile LONG stop;
   GuardedScratch scratch;
   float last[kMaxChannels];  // FX_DELAY: each input channel's last sample
+  int resumes;               // effMainsChanged 1 so far
 };
 
 // The modes of FX_SETS_MODES: flush-to-zero and denormals-are-zero, x87
@@ -373,6 +395,10 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
       }
       break;
     case effMainsChanged:
+      if (value && FX_RESUME_COUNTS && ++in->resumes > 1) {
+        fx->numInputs = FX_RESUME_INPUTS;
+        fx->numOutputs = FX_RESUME_OUTPUTS;
+      }
       if (value) {
         if (FX_ASK_IN_OPEN) {
           ask_host(in->host, fx, audioMasterGetSampleRate);
@@ -482,6 +508,7 @@ void __cdecl process_replacing(AEffect* fx, float** inputs, float** outputs, Vst
   record(fx, call_process_replacing, d, 0, 0, frames, inputs, 0.0f, reinterpret_cast<intptr_t>(outputs));
   if (FX_FAULT_PROCESS) fault_now();
   run(reinterpret_cast<Instance*>(fx), inputs, outputs, frames);
+  if (FX_DROP_REPLACING) fx->flags &= ~effFlagsCanReplacing;
   set_modes(kRoundUp);
   leave();
 }
@@ -516,7 +543,7 @@ AEffect* make_effect(audioMasterCallback host, int entry_kind) {
   fx.dispatcher = dispatcher;
   fx.process = process_accumulating;
   fx.setParameter = set_parameter;
-  fx.getParameter = get_parameter;
+  fx.getParameter = FX_NO_GET_PARAMETER ? nullptr : get_parameter;
   fx.numPrograms = 1;
   fx.numParams = FX_PARAMS;
   fx.numInputs = FX_INPUTS;
@@ -527,7 +554,7 @@ AEffect* make_effect(audioMasterCallback host, int entry_kind) {
   fx.object = in;
   fx.uniqueID = FX_UNIQUE_ID + entry_kind;
   fx.version = 1;
-  fx.processReplacing = process_replacing;
+  fx.processReplacing = FX_NULL_REPLACING ? nullptr : process_replacing;
   // Defaults that no stored value equals: (i + 1) / 256.
   for (int i = 0; i < kParamSlots; ++i) in->params[i] = static_cast<float>(i + 1) / 256.0f;
   // A rectangle that does not start at 0, so width is right - left.

@@ -40,6 +40,7 @@ void sensible(BridgeControl* c) {
   c->info.num_params = 3;
   c->info.flags = effFlagsCanReplacing | effFlagsHasEditor;
   c->info.has_replacing = 1;
+  c->has_get_parameter = 1;
   c->status = BRIDGE_OK;
 }
 
