@@ -1,8 +1,9 @@
 // The audio path of tonebarrow.auf with the test effects: which host
 // channel reaches which effect input and which effect output reaches which
 // host channel, for every shape of block and effect; exact sample values
-// both ways, saturation, not-a-number, effects without outputs or without
-// processReplacing; long blocks; arrays kept across equal blocks.
+// both ways, saturation, not-a-number, effects without outputs, counts
+// taken at the frame-0 reset; long blocks; arrays kept across equal blocks.
+// (Effects that process nothing: bridge_life_tests, both paths.)
 #include <math.h>
 
 #include "tonebarrow_fixture.h"
@@ -284,30 +285,6 @@ TEST_F(Tonebarrow, CountsTakenAtTheResetShapeTheArraysOfThatBlock) {
     EXPECT_EQ(b, was);
   }
   EXPECT_TRUE(call_texts_of(call_process_replacing).empty());
-}
-
-// A block the effect does not process passes as it came, with FALSE:
-// neither silence nor the last block it did process. One that never
-// announces processReplacing, one that announces it with none, and one
-// that drops the flag after its first block.
-TEST_F(Tonebarrow, BlocksTheEffectDoesNotProcessPassUnchanged) {
-  struct Case { const char* effect; int processed; };
-  for (Case k : {Case{"not_replacing", 0}, Case{"null_replacing", 0}, Case{"drops_replacing", 1}}) {
-    SCOPED_TRACE(k.effect);
-    ASSERT_TRUE(load_effect_project(k.effect));
-    effect_calls_clear();
-    for (int round = 0; round < 3; ++round)
-      for (int ch : {2, 1}) {
-        auto b = make_block(64, ch, [round](int i, int c) { return 1000 * round + 10 * i + c + 1; });
-        const auto was = b;
-        const bool processed = round * 2 + (ch == 1) < k.processed;
-        EXPECT_EQ(proc(b, ch, round), processed ? TRUE : FALSE) << round << " " << ch;
-        if (processed) EXPECT_EQ(b[2], was[2] / 2);
-        else EXPECT_EQ(b, was) << round << " " << ch;
-      }
-    EXPECT_EQ(static_cast<int>(call_texts_of(call_process_replacing).size()), k.processed);
-    EXPECT_TRUE(call_texts_of(call_process).empty());
-  }
 }
 
 // 60 million frames through four inputs and four outputs would need almost

@@ -181,6 +181,36 @@ TEST_P(ResumeAnswerTest, AResumeAsksTheRateAndSizeTheResetTold) {
 INSTANTIATE_TEST_SUITE_P(Paths, ResumeAnswerTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "bridged" : "in_process"; });
 
+// A block the effect does not process passes as it came, with FALSE:
+// neither silence nor the last block it did process. One that never
+// announces processReplacing, one that announces it with none (the helper
+// refuses the block), and one that drops the flag after its first block.
+class UnprocessedTest : public BridgeFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnprocessedTest, BlocksTheEffectDoesNotProcessPassUnchanged) {
+  struct Case { const char* effect; int processed; };
+  for (Case k : {Case{"not_replacing", 0}, Case{"null_replacing", 0}, Case{"drops_replacing", 1}}) {
+    SCOPED_TRACE(k.effect);
+    ASSERT_TRUE(load_project_path(GetParam() ? effect64_path(k.effect) : effect_path(k.effect)));
+    effect_calls_clear();
+    for (int round = 0; round < 3; ++round)
+      for (int ch : {2, 1}) {
+        auto b = make_block(64, ch, [round](int i, int c) { return 1000 * round + 10 * i + c + 1; });
+        const auto was = b;
+        const bool processed = round * 2 + (ch == 1) < k.processed;
+        EXPECT_EQ(proc(b, ch, round), processed ? TRUE : FALSE) << round << " " << ch;
+        if (processed) EXPECT_EQ(b[2], was[2] / 2);
+        else EXPECT_EQ(b, was) << round << " " << ch;
+      }
+    EXPECT_EQ(static_cast<int>(call_texts_of(call_process_replacing).size()), k.processed);
+    EXPECT_TRUE(call_texts_of(call_process).empty());
+    EXPECT_EQ(modal_finish().actions_run, 0);  // nothing failed: no message
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnprocessedTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "bridged" : "in_process"; });
+
 // 40 + 40 channels of 900 000 samples would need an audio section of
 // 288 MB, more than the helper is given: the block passes as it came, with
 // FALSE and no fault, and the next block, whose section can be made, is
