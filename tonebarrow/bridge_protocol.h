@@ -112,8 +112,9 @@ struct BridgeControl {
   // callback what the effect reports with audioMasterAutomate (a user
   // moving a control in its editor), from any thread.
   volatile float params[BRIDGE_PARAM_CACHE];
-  // Blocks and answers the effect did not give: answer field, with info,
-  // 1 when the effect has a getParameter (the proxy offers one only then).
+  // Answers the effect cannot give (added last: the offsets above stay).
+  // With info: 1 when the effect has a getParameter; the proxy offers one
+  // only then, so a save keeps the record's values as it does in-process.
   int32_t has_get_parameter;
 };
 static_assert(sizeof(BridgeControl) <= BRIDGE_CONTROL_SIZE, "control section");

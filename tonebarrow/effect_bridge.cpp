@@ -180,7 +180,7 @@ VstIntPtr __cdecl proxy_dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, 
   const bool slow = opcode == effOpen || opcode == effEditOpen;
   if (!call(b, BRIDGE_OP_DISPATCH, slow ? BRIDGE_TIMEOUT_LONG_MS : BRIDGE_TIMEOUT_SHORT_MS)) return 0;
   if (!take_info(b, opcode == effOpen || (opcode == effMainsChanged && value != 0))) return 0;
-  if (c->status != BRIDGE_OK) return 0;  // refused: the answer fields are an earlier call's
+  if (c->status != BRIDGE_OK) return 0;  // refused: nothing in the answer fields is this call's
   if (opcode == effEditGetRect && ptr) {
     if (c->rect_set != 1) return static_cast<VstIntPtr>(c->result);
     b->rect.top = c->rect[0];
