@@ -26,6 +26,7 @@ struct BridgedEffect {
   int32_t audio_frames, audio_channels;  // shape of the mapped audio section
   int32_t seq;
   bool failed, told;
+  bool block_refused;  // the last processReplacing did not reach the effect
   ERect rect;
   char path[EFFECT_PATH_SIZE];
 };
@@ -132,10 +133,14 @@ bool call(BridgedEffect* b, int32_t op, DWORD timeout_ms) {
   return true;
 }
 
+float __cdecl proxy_get_parameter(AEffect* e, VstInt32 index);
+
 // The fields of the proxy that follow the effect. Channel counts change
-// only with the description of the load and of effOpen, where tonebarrow
-// reads them (and refuses counts out of 0..64) to size its buffers; later
-// claims never change what the proxy copies.
+// only with the description of the load, of effOpen and of a resume, after
+// each of which tonebarrow reads them (and refuses counts out of 0..64) to
+// size its buffers; claims at other times never change what the proxy
+// copies. Like the effect, the proxy has a getParameter only when the
+// effect has one.
 bool take_info(BridgedEffect* b, bool counts) {
   const BridgeEffectInfo& i = b->control->info;
   AEffect& p = b->proxy;
@@ -150,6 +155,7 @@ bool take_info(BridgedEffect* b, bool counts) {
     p.numInputs = i.num_inputs;
     p.numOutputs = i.num_outputs;
   }
+  p.getParameter = b->control->has_get_parameter ? proxy_get_parameter : nullptr;
   return true;
 }
 
@@ -170,7 +176,8 @@ VstIntPtr __cdecl proxy_dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, 
   c->text_set = 0;
   const bool slow = opcode == effOpen || opcode == effEditOpen;
   if (!call(b, BRIDGE_OP_DISPATCH, slow ? BRIDGE_TIMEOUT_LONG_MS : BRIDGE_TIMEOUT_SHORT_MS)) return 0;
-  if (!take_info(b, opcode == effOpen)) return 0;
+  if (!take_info(b, opcode == effOpen || (opcode == effMainsChanged && value != 0))) return 0;
+  if (c->status != BRIDGE_OK) return 0;  // refused: nothing in the answer fields is this call's
   if (text && ptr) bridge_take_text(*c, *static_cast<char(*)[BRIDGE_TEXT_SIZE]>(ptr));  // the caller's buffer: EFFECT_TEXT_SIZE
   if (opcode == effEditGetRect && ptr) {
     if (c->rect_set != 1) return static_cast<VstIntPtr>(c->result);
@@ -197,7 +204,7 @@ float __cdecl proxy_get_parameter(AEffect* e, VstInt32 index) {
   const bool cached = index >= 0 && index < BRIDGE_PARAM_CACHE;
   if (!b->failed) {
     b->control->index = index;
-    if (call(b, BRIDGE_OP_GET_PARAMETER, BRIDGE_TIMEOUT_SHORT_MS)) {
+    if (call(b, BRIDGE_OP_GET_PARAMETER, BRIDGE_TIMEOUT_SHORT_MS) && b->control->status == BRIDGE_OK) {
       float v = b->control->fresult;
       if (cached) b->control->params[index] = v;
       return v;
@@ -257,6 +264,7 @@ bool ensure_audio(BridgedEffect* b, int32_t frames, int32_t channels) {
 // written here.
 void __cdecl proxy_process_replacing(AEffect* e, float** inputs, float** outputs, VstInt32 frames) {
   BridgedEffect* b = bridge_of(e);
+  b->block_refused = true;  // until the effect's answer is back
   if (b->failed || frames < 0) return;
   const int32_t nin = e->numInputs, nout = e->numOutputs;
   if (!channel_count_usable(nin) || !channel_count_usable(nout)) return;
@@ -267,8 +275,11 @@ void __cdecl proxy_process_replacing(AEffect* e, float** inputs, float** outputs
   c->frames = frames;
   c->num_in = nin;
   c->num_out = nout;
-  if (!call(b, BRIDGE_OP_PROCESS, BRIDGE_TIMEOUT_SHORT_MS) || c->status != BRIDGE_OK) return;
+  if (!call(b, BRIDGE_OP_PROCESS, BRIDGE_TIMEOUT_SHORT_MS)) return;
+  take_info(b, false);  // an effect may drop effFlagsCanReplacing in its process, as in-process
+  if (c->status != BRIDGE_OK) return;
   for (int32_t ch = 0; ch < nout; ++ch) memcpy(outputs[ch], b->audio + stride * (nin + ch), bytes);
+  b->block_refused = false;
 }
 
 void __cdecl proxy_process(AEffect*, float**, float**, VstInt32) {}  // the deprecated form: never forwarded
@@ -420,6 +431,11 @@ void bridge_close(BridgedEffect* b) {
     if (!b->failed) WaitForSingleObject(b->process, BRIDGE_TIMEOUT_SHORT_MS);
   }
   release(b);
+}
+
+bool bridge_block_refused(const AEffect* effect) {
+  return effect && effect->dispatcher == proxy_dispatcher &&
+         reinterpret_cast<const BridgedEffect*>(effect)->block_refused;
 }
 
 bool bridge_failed(const AEffect* effect) {

@@ -34,6 +34,11 @@ bool bridge_failed(const AEffect* effect);
 // showed or hid, so the helper's window holding the effect's editor
 // follows it; nothing for any other effect.
 void bridge_editor_moved(const AEffect* effect);
+// True when effect is a proxy whose last processReplacing did not reach the
+// effect (no audio section for that shape, a refused request, a failed
+// helper): its outputs hold nothing of this block. False for every other
+// effect.
+bool bridge_block_refused(const AEffect* effect);
 
 // How long tonebarrow waits for the helper: a block and the small calls,
 // then loading, effOpen and the editor's opening.

@@ -38,6 +38,8 @@ char load_failure_detail[MAX_PATH + 128];
 
 // The held effect becomes what the entry gave, when it is usable.
 bool take_entered(AEffect* e) {
+  if (e && (e->flags & effFlagsIsSynth))
+    snprintf(load_failure_detail, sizeof load_failure_detail, "%s", text_instrument);
   if (e && !effect_usable(e)) return false;  // refused: neither opened nor closed
   filter.current_effect = e;
   return true;
@@ -151,15 +153,16 @@ void unload_effect() {
   free_module();
 }
 
-// The size told here is also what the host callback answers from now on:
-// an effect that sizes its memory by asking must get what it was told, and
-// func_proc never hands it more.
+// The rate and size told here are also what the host callback answers from
+// now on, as after an open: an effect that asks in its resume must run at
+// the rate it was told, and size its memory by what func_proc hands it.
 void reset_effect(int frames) {
   AEffect* e = filter.current_effect;
   const int32_t told = size_to_tell(frames);
   dispatch(e, effMainsChanged, 0);
   dispatch(e, effSetSampleRate, 0, nullptr, filter.current_sample_rate);
   dispatch(e, effSetBlockSize, told);
+  filter.reported_sample_rate = whole_hertz(filter.current_sample_rate);
   filter.reported_block_size = told;
   dispatch(e, effMainsChanged, 1);
 }
