@@ -21,3 +21,5 @@ extern const char text_fault_abort[];
 extern const char text_fault_exception[];
 extern const char text_fault_exit[];
 extern const char text_fault_nonsense[];
+extern const char text_long_name[];  // a line of the refusal of a chosen name the record cannot hold
+extern const char text_instrument[];  // a line of the load failure

@@ -45,6 +45,8 @@ TEST(UiTexts, EachSaysItsJapanese) {
       {text_fault_exception, "例外 0x%08lX で異常終了しました"},
       {text_fault_exit, "終了コード %lu で終了しました"},
       {text_fault_nonsense, "不正な応答を返しました"},
+      {text_long_name, "\nパスが長すぎます (259 バイトまで)"},
+      {text_instrument, "\nインストゥルメントには対応していません (effFlagsIsSynth)"},
   };
   for (const Case& c : cases) EXPECT_EQ(from_cp932(c.bytes, strlen(c.bytes)), c.utf8);
   // The dialog's filter list ends in an empty string: two zeros.
