@@ -20,12 +20,14 @@ float clamped(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
 }  // namespace
 
-bool import_preset(const HostedEffect& fx, const std::vector<uint8_t>& bytes, bool bank, std::string& why) {
+bool import_preset(const HostedEffect& fx, const std::vector<uint8_t>& bytes, bool bank, bool& chunk,
+                   std::string& why) {
   const EffectIdentity id = hosted_identity(fx);
   PresetFile p;
   if (!preset_for_effect(bytes.data(), bytes.size(), {id.unique_id, id.num_params, id.keeps_chunks, bank}, p, why))
     return false;
-  if (preset_is_chunk(p.kind)) {
+  chunk = preset_is_chunk(p.kind);
+  if (chunk) {
     if (!bank && !p.programs.empty()) hosted_set_program_name(fx, p.programs[0].name);
     hosted_set_chunk(fx, !bank, p.chunk.data(), p.chunk.size());
   } else if (!bank) {
@@ -57,7 +59,11 @@ bool export_preset(const HostedEffect& fx, bool bank, std::vector<uint8_t>& out,
       why = "its chunk of " + std::to_string(n) + " bytes is over what a preset file holds";
       return false;
     }
-    if (data) p.chunk.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
+    if (!data) {
+      why = "the effect gave no chunk";
+      return false;
+    }
+    p.chunk.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
   }
   if (!bank) {
     p.programs.push_back({hosted_program_name(fx), preset_is_chunk(p.kind) ? std::vector<float>() : values_of(fx)});

@@ -15,10 +15,13 @@
 // gives them to it: a program's chunk (effSetChunk index 1) or values, and
 // its name, into the current program; a bank's chunk (index 0), or each
 // program's name and values in turn, then the bank's current program (or
-// the one the effect was on). False with one line, and nothing given.
-bool import_preset(const HostedEffect& fx, const std::vector<uint8_t>& bytes, bool bank, std::string& why);
+// the one the effect was on). False with one line, and nothing given;
+// chunk says whether a chunk was given.
+bool import_preset(const HostedEffect& fx, const std::vector<uint8_t>& bytes, bool bank, bool& chunk,
+                   std::string& why);
 
 // The effect's current program (bank false) or every program as a file's
 // bytes. Taking a bank of parameters switches the effect through its
-// programs and back to the one it was on.
+// programs and back to the one it was on. A chunk form the effect gives no
+// chunk for is refused.
 bool export_preset(const HostedEffect& fx, bool bank, std::vector<uint8_t>& out, std::string& why);

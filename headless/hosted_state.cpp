@@ -10,9 +10,8 @@ StateRestorePlan restore_record_state(const HostedEffect& fx, const std::vector<
                                       const EffectRecord& rec) {
   const EffectIdentity id = hosted_identity(fx);
   StateRestorePlan plan = plan_state_restore(bytes.data(), static_cast<int>(bytes.size()), id);
-  const int n = hosted_param_count(fx);
   if (plan.record_params)
-    for (int i = 0; i < params_to_restore(rec) && i < n; ++i) hosted_set_param(fx, i, rec.param_values[i]);
+    for (int32_t i = 0; i < params_to_restore(rec, id.num_params); ++i) hosted_set_param(fx, i, rec.param_values[i]);
   if (plan.chunk) hosted_set_chunk(fx, false, plan.chunk, plan.chunk_size);
   if (plan.set_program) hosted_set_program(fx, plan.program);
   for (uint32_t i = plan.param_begin; i < plan.param_end; ++i)

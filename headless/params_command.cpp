@@ -69,42 +69,6 @@ void print_params(const HostedEffect& fx, const std::string& path, const std::ve
   }
 }
 
-// A 64-bit effect cannot be loaded into this 32-bit process (the effect
-// host runs it in a helper process of its own): its values are listed and
-// set by index in the record alone, as given; names need the effect.
-int params_by_index(const CommandLine& cl, EffectRecord& rec, const std::vector<uint8_t>& bytes) {
-  std::string error;
-  EffectStateView v;
-  const bool extended = effect_record_state(bytes, v);
-  // The saved state's values and chunk are the effect's to change: a value
-  // set here alone would be overridden by them at the next load.
-  if (!cl.import_file.empty() || !cl.export_file.empty())
-    return fail(cl.record + ": a 64-bit effect's preset files need the effect, which plughost cannot load");
-  if (extended && !cl.param_sets.empty())
-    return fail(cl.record + ": keeps a 64-bit effect's saved state beyond its 784 bytes, which plughost cannot change without the effect");
-  for (const ParamSetting& s : cl.param_sets) {
-    char* end = nullptr;
-    unsigned long i = strtoul(s.key.c_str(), &end, 10);
-    if (s.key.empty() || *end || i >= EFFECT_RECORD_PARAMS)
-      return fail(cl.record + ": parameter " + s.key + ": a 64-bit effect's parameters are set by index here (0 to 127)");
-    rec.param_values[i] = s.value;
-    if (rec.param_count <= i) rec.param_count = static_cast<uint8_t>(i + 1);
-  }
-  if (!cl.param_sets.empty()) {
-    const std::string& out = cl.out.empty() ? cl.record : cl.out;
-    if (!write_whole_file(out, effect_record_bytes(rec), error)) return fail(error);
-  }
-  print_out("%s: a 64-bit effect, so no names or display texts (plughost cannot load it); %d values kept in the record, %g Hz, block %d\n",
-            ansi_to_utf8(rec.effect_path).c_str(), rec.param_count, static_cast<double>(rec.sample_rate),
-            static_cast<int>(rec.block_size));
-  if (extended)
-    print_out("and a saved state of %u values, program %d, a chunk of %u bytes\n", v.num_params, static_cast<int>(v.program),
-              v.chunk_size);
-  for (int i = 0; i < rec.param_count; ++i) print_out("%4d  %.6f\n", i, static_cast<double>(rec.param_values[i]));
-  if (!cl.param_sets.empty()) print_out("%s: %d bytes\n", (cl.out.empty() ? cl.record : cl.out).c_str(), EFFECT_RECORD_BYTES);
-  return 0;
-}
-
 }  // namespace
 
 int run_params(const CommandLine& cl) {
@@ -115,9 +79,9 @@ int run_params(const CommandLine& cl) {
   if (!effect_record_from_bytes(bytes, rec, why)) return fail(cl.record + ": " + why);
   const std::string path = rec.effect_path;
   if (path.empty()) return fail(cl.record + ": names no effect yet");
-  if (is_64bit_dll(path)) return params_by_index(cl, rec, bytes);
   HostedEffect fx;
-  if (!open_hosted_effect(fx, path, record_rate(rec), record_block(rec), why))
+  const int known = rec.param_count <= EFFECT_RECORD_PARAMS ? rec.param_count : 0;
+  if (!open_hosted_effect(fx, path, record_rate(rec), record_block(rec), rec.param_values, known, why))
     return fail(cl.record + ": its effect " + ansi_to_utf8(path) + ": " + why);
   struct Close {
     HostedEffect& fx;
@@ -127,10 +91,13 @@ int run_params(const CommandLine& cl) {
   if (plan.foreign)
     warn(cl.record + ": its saved state is another effect's (uniqueID " + preset_id_text(plan.view.unique_id) +
          ", this one's is " + preset_id_text(hosted_identity(fx).unique_id) + "), so its chunk and program were not given");
+  bool chunk_given = plan.chunk != nullptr;
   if (!cl.import_file.empty()) {
     std::vector<uint8_t> preset;
+    bool chunk = false;
     if (!read_whole_file(cl.import_file, preset, error)) return fail(error);
-    if (!import_preset(fx, preset, cl.import_bank, why)) return fail(cl.import_file + ": " + why + "; nothing written");
+    if (!import_preset(fx, preset, cl.import_bank, chunk, why)) return fail(cl.import_file + ": " + why + "; nothing written");
+    chunk_given = chunk_given || chunk;
   }
   const int n = hosted_param_count(fx);
   std::vector<std::string> names;
@@ -143,6 +110,11 @@ int run_params(const CommandLine& cl) {
   const bool write = !cl.param_sets.empty() || !cl.import_file.empty();
   std::vector<uint8_t> saved, exported;
   if (write && !save_record_state(fx, rec, saved, why)) return fail(cl.record + ": " + why + "; nothing written");
+  // A chunk that does not come back (a 64-bit effect's helper carries no
+  // chunks) would be lost from the record.
+  EffectStateView now;
+  if (write && chunk_given && !(effect_record_state(saved, now) && now.chunk_size))
+    return fail(cl.record + ": the effect gave back no chunk for the one it was given; nothing written");
   // After the record's save: a bank of values switches the effect through
   // its programs.
   if (!cl.export_file.empty() && !export_preset(fx, cl.export_bank, exported, why))

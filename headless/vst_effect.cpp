@@ -3,11 +3,13 @@
 #include <windows.h>
 #include <string.h>
 
+#include "../tonebarrow/effect_bridge.h"
 #include "../tonebarrow/fp_modes.h"
 #include "../tonebarrow/host_answers.h"
 #include "../tonebarrow/pe_file.h"
 #include "../tonebarrow/pe_machine.h"
 #include "aligned_call.h"
+#include "code_pages.h"
 
 namespace {
 
@@ -21,6 +23,11 @@ AEffect* held = nullptr;
 VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float) {
   const HostValues now = {static_cast<uint32_t>(rate_now), block_now, false, held ? held->numInputs : -1};
   return host_answer(now, effect, opcode, index).value;
+}
+
+// The same, for a 64-bit effect's callback in its helper.
+HostValues bridge_values(void*) {
+  return {static_cast<uint32_t>(rate_now), block_now, false, held ? held->numInputs : -1};
 }
 
 // Every call into the effect's code, its DLL's loading and freeing
@@ -56,10 +63,29 @@ BOOL __cdecl free_library(HMODULE m) { return FreeLibrary(m); }
 // The effect host's own PE reader (portable, fuzzed).
 bool is_64bit_dll(const std::string& path) { return pe_file_machine(path.c_str()) == PE_MACHINE_AMD64; }
 
-bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, int block, std::string& why) {
-  e = HostedEffect{};
-  rate_now = rate;
-  block_now = block;
+namespace {
+
+// A 64-bit effect runs in the effect host's helper (next to plughost.exe),
+// through the effect host's own proxy: the effect as AEffect in this
+// process, its calls crossing to the helper.
+bool enter_bridged(HostedEffect& e, const std::string& path, const float* known, int known_count, std::string& why) {
+  const BridgeHost host = {bridge_values, nullptr, nullptr, known, known_count};
+  char detail[512] = {};
+  begin_effect_modes();  // the proxy's own calls start from plughost's modes too
+  e.bridge = bridge_open(path.c_str(), host, &e.effect, detail, sizeof detail);
+  if (!e.bridge) {
+    why = "a 64-bit effect, which the effect host's helper could not load";
+    std::string said = ansi_to_utf8(detail);
+    for (char& c : said)
+      if (c == '\n' || c == '\r') c = ' ';
+    const size_t from = said.find_first_not_of(' ');
+    if (from != std::string::npos) why += ": " + said.substr(from);
+    return false;
+  }
+  return true;
+}
+
+bool enter_loaded(HostedEffect& e, const std::string& path, std::string& why) {
   begin_effect_modes();  // the effect starts from plughost's modes; its start-up's are its own
   auto m = reinterpret_cast<HMODULE>(effect_call("DllMain (loading)", load_library, path.c_str()));
   if (!m) {
@@ -71,11 +97,29 @@ bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, in
   if (!entry) entry = GetProcAddress(m, "main");
   if (!entry) why = "not a VST 2 effect (no VSTPluginMain or main)";
   else e.effect = reinterpret_cast<AEffect*>(effect_call("VSTPluginMain", entry, host_callback));
-  if (entry && !e.effect) why = "its entry gave no effect";
-  else if (e.effect && e.effect->magic != kEffectMagic) why = "its entry gave no VST 2 effect (no 'VstP')";
-  else if (e.effect && (!e.effect->dispatcher || !e.effect->setParameter || !e.effect->getParameter))
-    why = "its effect lacks a dispatcher, setParameter or getParameter";
-  else if (e.effect && (e.effect->flags & effFlagsIsSynth)) why = "an instrument, which the effect host refuses";
+  return true;
+}
+
+// Why the entry's answer cannot be hosted; empty when it can.
+std::string unusable(const AEffect* e) {
+  if (!e) return "its entry gave no effect";
+  if (e->magic != kEffectMagic) return "its entry gave no VST 2 effect (no 'VstP')";
+  if (!e->dispatcher || !e->setParameter || !e->getParameter)
+    return "its effect lacks a dispatcher, setParameter or getParameter";
+  if (e->flags & effFlagsIsSynth) return "an instrument, which the effect host refuses";
+  return "";
+}
+
+}  // namespace
+
+bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, int block, const float* known,
+                        int known_count, std::string& why) {
+  e = HostedEffect{};
+  rate_now = rate;
+  block_now = block;
+  if (!(is_64bit_dll(path) ? enter_bridged(e, path, known, known_count, why) : enter_loaded(e, path, why)))
+    return false;
+  if (why.empty()) why = unusable(e.effect);
   if (!why.empty()) {
     e.effect = nullptr;  // never opened, so never closed
     close_hosted_effect(e);
@@ -93,6 +137,7 @@ void close_hosted_effect(HostedEffect& e) {
   if (e.effect && e.opened) dispatch(e, "effClose", effClose);
   held = nullptr;
   if (e.module) effect_call("DllMain (unloading)", free_library, static_cast<HMODULE>(e.module));
+  if (e.bridge) bridge_close(static_cast<BridgedEffect*>(e.bridge));
   e = HostedEffect{};
 }
 

@@ -16,6 +16,7 @@
 
 struct HostedEffect {
   void* module = nullptr;  // HMODULE
+  void* bridge = nullptr;  // a 64-bit effect's BridgedEffect (effect_bridge.h): effect is its proxy
   AEffect* effect = nullptr;
   bool opened = false;
 };
@@ -24,9 +25,13 @@ struct HostedEffect {
 // 32-bit process, cannot load: its PE header's machine is AMD64.
 bool is_64bit_dll(const std::string& path);
 
-// Loads the DLL at path (as the effect host would: the bytes as they are)
-// and opens the effect at rate and block. False with a reason for the user.
-bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, int block, std::string& why);
+// Loads the DLL at path (as the effect host would: the bytes as they are;
+// a 64-bit one in the effect host's helper, tonebarrow_bridge64.exe next to
+// plughost.exe, through its proxy) and opens the effect at rate and block.
+// known holds the values a 64-bit effect's proxy answers should its helper
+// fail (known_count of them). False with a reason for the user.
+bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, int block, const float* known,
+                        int known_count, std::string& why);
 void close_hosted_effect(HostedEffect& e);
 
 // Its parameters: numParams, 0..MAX_SAVED_PARAMS (the most a record keeps).

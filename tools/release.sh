@@ -37,6 +37,7 @@ pieces=(
   "gain_pan/gain_pan64.dll=$dist/gain_pan/gain_pan64.dll"
   "plughost/plughost.exe=$dist/plughost/plughost.exe"
   "plughost/lua51.dll=$dist/plughost/lua51.dll"
+  "plughost/tonebarrow_bridge64.exe=$dist/plughost/tonebarrow_bridge64.exe"
   "readme.txt=$root/docs/readme.txt"
   "README_en.txt=$root/docs/README_en.txt"
   "LICENSE.txt=$root/docs/LICENSE.txt"
@@ -68,6 +69,6 @@ rm -f "$tmp"
 # -D: no folder entries, -X: no Unix extra fields; order: deliverables first.
 (cd "$stage" && TZ=UTC zip -q -D -X "$tmp" tonebarrow.auf tonebarrow_bridge64.exe crossmere.auf stillwick.auo \
    Kinmatch_Module.dll gain_pan/gain_pan.dll gain_pan/gain_pan64.dll plughost/plughost.exe plughost/lua51.dll \
-   readme.txt README_en.txt LICENSE.txt) || { rm -f "$tmp"; echo "release: zip failed" >&2; exit 1; }
+   plughost/tonebarrow_bridge64.exe readme.txt README_en.txt LICENSE.txt) || { rm -f "$tmp"; echo "release: zip failed" >&2; exit 1; }
 mv -f "$tmp" "$out"
 echo "release: $out"

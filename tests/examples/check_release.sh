@@ -40,6 +40,7 @@ gain_pan/gain_pan.dll
 gain_pan/gain_pan64.dll
 plughost/lua51.dll
 plughost/plughost.exe
+plughost/tonebarrow_bridge64.exe
 readme.txt
 stillwick.auo
 tonebarrow.auf

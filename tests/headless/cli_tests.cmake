@@ -37,7 +37,10 @@ add_dependencies(plughost_cli_tests tbfx_fast_math)
 
 # Test effects that keep state beyond 128 parameters, for params.
 target_compile_definitions(plughost_cli_tests PRIVATE CHUNKS_EFFECT_DLL="$<TARGET_FILE:tbfx_chunks>"
-  PARAMS300_EFFECT_DLL="$<TARGET_FILE:tbfx_params300>" PROGRAMS_EFFECT_DLL="$<TARGET_FILE:tbfx_programs>")
+  PARAMS300_EFFECT_DLL="$<TARGET_FILE:tbfx_params300>" PROGRAMS_EFFECT_DLL="$<TARGET_FILE:tbfx_programs>"
+  CHUNKS_EFFECT64_DLL="${WINDOWS64_DIR}/tests/tonebarrow/effects/tbfx_chunks.dll"
+  PARAMS300_EFFECT64_DLL="${WINDOWS64_DIR}/tests/tonebarrow/effects/tbfx_params300.dll"
+  PROGRAMS_EFFECT64_DLL="${WINDOWS64_DIR}/tests/tonebarrow/effects/tbfx_programs.dll")
 add_dependencies(plughost_cli_tests tbfx_chunks tbfx_params300 tbfx_programs)
 
 foreach(suite Audio Files Output Config Params ParamsState Message Lua Info Pictures)
@@ -79,4 +82,5 @@ add_test(NAME plughost_binary COMMAND ${CMAKE_SOURCE_DIR}/tools/check-dll.sh $<T
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME plughost_params_presets COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/params_presets_test.py
          $<TARGET_FILE:plughost> $<TARGET_FILE:gain_pan> $<TARGET_FILE:tbfx_chunks> $<TARGET_FILE:tbfx_programs>
+         ${WINDOWS64_DIR}/examples/gain_pan/gain_pan64.dll ${WINDOWS64_DIR}/tests/tonebarrow/effects/tbfx_chunks.dll
          ${CMAKE_CURRENT_BINARY_DIR}/scratch/params_presets)

@@ -207,22 +207,30 @@ TEST_F(Params, ListsAndSetsTheEffectsParametersInTheRecord) {
   EXPECT_EQ(read_record(changed).values, (std::vector<float>{0.75f, 1.0f, 0.25f}));
 }
 
-// plughost, a 32-bit process, cannot load a 64-bit effect (the effect
-// host runs it in its helper): its values are set by index in the record
-// alone, and a name is refused, since only the effect knows its names.
-TEST_F(Params, ASixtyFourBitEffectsValuesAreSetByIndexInTheRecord) {
+// A 64-bit effect runs in the effect host's helper next to plughost.exe,
+// through the effect host's own proxy: its names and display texts are
+// listed and it is set by name, as a 32-bit one. Without the helper beside
+// the program: one line naming what is missing, nothing written.
+TEST_F(Params, ASixtyFourBitEffectIsNamedAndSetThroughTheHelper) {
   std::string rec = dir + "/effect64.rec", out = dir + "/out.rec";
   ASSERT_TRUE(write_bytes(rec, record_bytes({host_path(EXAMPLE_EFFECT64_DLL), {0.5f}, 48000, 1600})));
-  PlughostRun r = run_plughost({"params", rec, "--set", "2=0.25", "--set", "0=0.75"});
+  PlughostRun r = run_plughost({"params", rec, "--set", "Width=0.25", "--set", "gain=0.75"});
   ASSERT_EQ(r.code, 0u) << r.err;
-  EXPECT_NE(r.out.find("a 64-bit effect, so no names or display texts"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("3 values kept in the record"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3 parameters, 3 kept in the record, 48000 Hz, block 1600"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("   0  Gain   -6.0 dB       0.750000"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("   2  Width  50 %          0.250000"), std::string::npos) << r.out;
   Record got = read_record(rec);
-  EXPECT_EQ(got.values, (std::vector<float>{0.75f, 0.0f, 0.25f}));
+  EXPECT_EQ(got.values, (std::vector<float>{0.75f, 0.5f, 0.25f}));
   EXPECT_EQ(got.block, 1600);
-  expect_refusal(run_plughost({"params", rec, "--set", "Gain=0.5", "--out", out}), 1,
-                 "parameter Gain: a 64-bit effect's parameters are set by index here", {out});
-  expect_refusal(run_plughost({"params", rec, "--set", "128=0.5", "--out", out}), 1, "(0 to 127)", {out});
+
+  const std::string alone = dir + "/alone";
+  CreateDirectoryW(wide_path(alone).c_str(), nullptr);
+  const std::string exe = alone + "/plughost.exe", here = PLUGHOST_EXE;
+  ASSERT_TRUE(CopyFileW(wide_path(here).c_str(), wide_path(exe).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(wide_path(here.substr(0, here.find_last_of('/')) + "/lua51.dll").c_str(),
+                        wide_path(alone + "/lua51.dll").c_str(), FALSE));
+  expect_refusal(run_plughost_exe(exe, {"params", rec, "--set", "Gain=0.5", "--out", out}), 1,
+                 "a 64-bit effect, which the effect host's helper could not load", {out});
 }
 
 TEST_F(Params, MistakesGetOneLineAndWriteNothing) {

@@ -212,6 +212,46 @@ TEST_F(ParamsState, ADamagedSavedStateIsRefused) {
   }
 }
 
+// The 64-bit builds through the effect host's helper: every one of 300
+// parameters by name, the program kept. The helper carries no chunk, so a
+// record holding one is not rewritten without it.
+TEST_F(ParamsState, SixtyFourBitEffectsThroughTheHelper) {
+  SavedState st;
+  st.unique_id = test_effect_id;
+  st.values = ramp(300, 1.0f / 256);
+  std::vector<float> first128(st.values.begin(), st.values.begin() + 128);
+  std::string rec = file("p300.rec", record_with_state({host_path(PARAMS300_EFFECT64_DLL), first128, 44100, 1024}, st));
+  PlughostRun r = run_plughost({"params", rec, "--set", "P299=0.25"});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_TRUE(has(r, " 299  P299  25 %          0.250000")) << r.out;
+  SavedState back;
+  ASSERT_TRUE(state_of(bytes_of(rec), back));
+  std::vector<float> want = st.values;
+  want[299] = 0.25f;
+  EXPECT_EQ(back.values, want);
+
+  st.values = {0.5f, 0.25f, 0.125f};
+  st.program = 6;
+  rec = file("programs.rec", record_with_state({host_path(PROGRAMS_EFFECT64_DLL), st.values, 44100, 1024}, st));
+  r = run_plughost({"params", rec, "--set", "p0=1"});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_TRUE(has(r, "program 6 (0 to 7)")) << r.out;
+  ASSERT_TRUE(state_of(bytes_of(rec), back));
+  EXPECT_EQ(back.program, 6);
+  EXPECT_EQ(back.values, (std::vector<float>{1.0f, 0.25f, 0.125f}));
+
+  st.values = {0.5f, 0.5f, 0.5f, 0.5f};
+  st.program = 0;
+  st.chunk = effect_chunk(7);
+  const std::vector<uint8_t> chunked = record_with_state({host_path(CHUNKS_EFFECT64_DLL), {}, 44100, 1024}, st);
+  rec = file("chunk.rec", chunked);
+  PlughostRun listed = run_plughost({"params", rec});
+  EXPECT_EQ(listed.code, 0u) << listed.err;
+  EXPECT_TRUE(has(listed, "keeps its state in a chunk: 80 bytes in the record")) << listed.out;
+  expect_refusal(run_plughost({"params", rec, "--set", "0=1"}), 1, "gave back no chunk for the one it was given", {});
+  EXPECT_EQ(bytes_of(rec), chunked);
+}
+
 // audio hands tonebarrow the whole record and saves the whole record
 // back: the chunk went into the effect (its blocks carried on from 7).
 // A saved state that fails its checks is refused before the filter sees it.

@@ -6,7 +6,11 @@ by that layout's writer are imported by plughost, and chunk and parameter
 presets make the round trip through a project record. The record's saved
 state is read with its published layout too.
 
-Usage: params_presets_test.py PLUGHOST_EXE GAIN_PAN_DLL CHUNKS_DLL PROGRAMS_DLL SCRATCH_DIR
+The 64-bit builds of GainPan and of the chunk effect go through the effect
+host's helper: the parameter forms work the same; the helper carries no
+chunk, so a chunk preset is refused rather than lost.
+
+Usage: params_presets_test.py PLUGHOST_EXE GAIN_PAN_DLL CHUNKS_DLL PROGRAMS_DLL GAIN_PAN64_DLL CHUNKS64_DLL SCRATCH_DIR
 """
 import os
 import shutil
@@ -225,12 +229,27 @@ def check_refusals(d, gain_pan, chunks):
         fail("export into a missing folder: exit %d" % code)
 
 
+def check_through_the_helper(d, gain_pan64, chunks64):
+    os.makedirs(os.path.join(d, "64"))
+    check_parameter_presets(os.path.join(d, "64"), gain_pan64)
+    mine = layout.head(b"FPCh", 1, TEST_EFFECT_ID, 1, 4, layout.name28(b"Nine") +
+                       struct.pack(">i", 80) + effect_chunk(1, 9))
+    rec = write(os.path.join(d, "ck64.rec"), record(chunks64))
+    code, _, err = plughost("params", rec, "--import", write(os.path.join(d, "nine64.fxp"), mine))
+    if code != 1 or "gave back no chunk" not in err or read(rec) != record(chunks64):
+        fail("a chunk preset through the helper: exit %d, %r" % (code, err))
+    code, _, err = plughost("params", rec, "--export", os.path.join(d, "ck64.fxp"))
+    if code != 1 or "gave no chunk" not in err or os.path.exists(os.path.join(d, "ck64.fxp")):
+        fail("a chunk export through the helper: exit %d, %r" % (code, err))
+
+
 def main():
-    exe, gain_pan, chunks, programs, scratch = sys.argv[1:6]
+    exe, gain_pan, chunks, programs, gain_pan64, chunks64, scratch = sys.argv[1:8]
     os.environ["PLUGHOST_EXE"] = exe
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
     check_parameter_presets(scratch, gain_pan)
+    check_through_the_helper(scratch, gain_pan64, chunks64)
     check_chunk_presets(scratch, chunks)
     check_programs_bank(scratch, programs)
     check_refusals(scratch, gain_pan, chunks)

@@ -53,6 +53,11 @@ void remove_tree(const std::string& dir) {
 
 PlughostRun run_plughost(const std::vector<std::string>& args,
                          const std::function<void(const PROCESS_INFORMATION&)>& during) {
+  return run_plughost_exe(PLUGHOST_EXE, args, during);
+}
+
+PlughostRun run_plughost_exe(const std::string& exe, const std::vector<std::string>& args,
+                             const std::function<void(const PROCESS_INFORMATION&)>& during) {
   static int count = 0;
   std::string dir = SCRATCH_DIR;
   CreateDirectoryW(wide_path(dir).c_str(), nullptr);
@@ -60,7 +65,7 @@ PlughostRun run_plughost(const std::vector<std::string>& args,
   std::string run = dir + "/run" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++count);
   std::string out_path = run + ".stdout", err_path = run + ".stderr";
   HANDLE out = inheritable_file(out_path), err = inheritable_file(err_path);
-  std::string line = quoted(host_path(PLUGHOST_EXE));
+  std::string line = quoted(host_path(exe));
   for (const std::string& a : args) line += " " + quoted(a);
   STARTUPINFOW si = {};
   si.cb = sizeof si;

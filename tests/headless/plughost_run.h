@@ -23,6 +23,9 @@ std::wstring wide_path(const std::string& path);
 // its windows). Gives up after 60 seconds.
 PlughostRun run_plughost(const std::vector<std::string>& args,
                          const std::function<void(const PROCESS_INFORMATION&)>& during = nullptr);
+// The same with a copy of the program at exe.
+PlughostRun run_plughost_exe(const std::string& exe, const std::vector<std::string>& args,
+                             const std::function<void(const PROCESS_INFORMATION&)>& during = nullptr);
 
 // A fresh, empty folder for one test under the build tree.
 std::string scratch(const std::string& name);
