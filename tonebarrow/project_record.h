@@ -79,3 +79,7 @@ ProjectLoadPlan take_loaded_record(EffectProjectData& r, const void* data, int s
 #define LOAD_FAILURE_TEXT_SIZE 320
 size_t format_load_failure(char (&out)[LOAD_FAILURE_TEXT_SIZE], const EffectProjectData& r);
 
+// A message naming the record's effect: head, then its path, both cut to
+// fit out_size bytes with the zero (out_size 1 or more). Answers the length.
+size_t format_effect_message(char* out, size_t out_size, const char* head, const EffectProjectData& r);
+

@@ -21,3 +21,10 @@ extern const char text_fault_abort[];
 extern const char text_fault_exception[];
 extern const char text_fault_exit[];
 extern const char text_fault_nonsense[];
+// The effect's saved state beyond the 784 bytes.
+extern const char text_state_caption[];  // the effect's saved state
+extern const char text_state_too_large[];  // then the effect's path
+extern const char text_state_no_memory[];  // then the effect's path
+extern const char text_state_not_restored[];  // then the effect's path and why
+extern const char text_state_damaged[];  // why: a check failed
+extern const char text_state_foreign[];  // why: another uniqueID

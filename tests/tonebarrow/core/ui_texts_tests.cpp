@@ -45,6 +45,12 @@ TEST(UiTexts, EachSaysItsJapanese) {
       {text_fault_exception, "例外 0x%08lX で異常終了しました"},
       {text_fault_exit, "終了コード %lu で終了しました"},
       {text_fault_nonsense, "不正な応答を返しました"},
+      {text_state_caption, "エフェクトの状態"},
+      {text_state_too_large, "エフェクトの状態が %u MB を超えるため保存できません。パラメータ (最初の %d 個まで) だけを保存します。\n"},
+      {text_state_no_memory, "メモリが足りないため、エフェクトの状態を保存できません。パラメータ (最初の %d 個まで) だけを保存します。\n"},
+      {text_state_not_restored, "保存されたエフェクトの状態を復元できませんでした。\n"},
+      {text_state_damaged, "\n保存データが壊れています"},
+      {text_state_foreign, "\n別のエフェクトのために保存されたデータです"},
   };
   for (const Case& c : cases) EXPECT_EQ(from_cp932(c.bytes, strlen(c.bytes)), c.utf8);
   // The dialog's filter list ends in an empty string: two zeros.

@@ -7,6 +7,7 @@
 // that process is killed.
 #include <windows.h>
 #include <tlhelp32.h>
+#include <string.h>
 
 #include "bridge_fixture.h"
 
@@ -210,8 +211,16 @@ TEST(BridgeNonsense, RandomAnswersNeverMakeTonebarrowStepOutsideItsBuffers) {
       }
     }
     ProjectBytes saved = filter_project_save(t.obj);
-    ASSERT_EQ(saved.data.size(), 784u);
+    ASSERT_GE(saved.data.size(), 784u);
     EXPECT_LE(saved.data[261], 128);
+    if (saved.data.size() > 784) {  // a claimed count over 128: the saved state's lengths end at the data's end
+      ASSERT_GE(saved.data.size(), 784u + 32u);
+      uint32_t n, c;
+      memcpy(&n, &saved.data[784 + 16], 4);
+      memcpy(&c, &saved.data[784 + 24], 4);
+      EXPECT_EQ(memcmp(&saved.data[784], "TBES", 4), 0);
+      EXPECT_EQ(784u + 32u + 4ull * n + c, saved.data.size());
+    }
     EXPECT_EQ(record_path(saved.data), effect64_path("stereo"));
     EXPECT_TRUE(filter_project_load(t.obj, project_record(RecordFields{})));
     EXPECT_EQ(helper_processes(), 0);
