@@ -1,6 +1,7 @@
 // The checks tonebarrow and its helper make of each other's shared memory,
 // over arbitrary bytes: neither check may read outside the record or fault,
-// and an accepted process request must fit the section it names.
+// an accepted process request must fit the section it names, and a
+// parameter text taken is terminated.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
   }
   for (int32_t op = 0; op <= BRIDGE_OP_COUNT; ++op) bridge_answer_valid(c, c.request_seq, op);
+  // A parameter text is always terminated within its buffer.
+  char text[BRIDGE_TEXT_SIZE];
+  bridge_take_text(c, text);
+  if (!memchr(text, 0, sizeof text)) __builtin_trap();
   uint64_t bytes = bridge_audio_bytes(c.frames, c.num_in);
   if (bytes > BRIDGE_MAX_AUDIO_BYTES) __builtin_trap();
   // The same bytes as the start of a DLL.

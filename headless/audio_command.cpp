@@ -9,6 +9,7 @@
 // One thread, as the editor's.
 #include <windows.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "audio_run.h"
 #include "commands.h"
 #include "console.h"
+#include "effect_record.h"
 #include "filter_host.h"
 #include "guarded_buffer.h"
 #include "host_failure.h"
@@ -33,6 +35,9 @@ struct LoadedDll {
   PluginDll dll;
 };
 
+struct Chain;
+void end_chain(Chain& c);
+
 struct Chain {
   // One per distinct path, and one more per further object of a filter that
   // serves one object per module (loaded from a private copy).
@@ -49,16 +54,25 @@ struct Chain {
   // block, and always ending at its guard page.
   GuardedBuffer block;
 
-  ~Chain() {
-    guarded_free(block);
-    for (size_t i = 0; i < objects.size(); ++i) {
-      if (initialised[i]) filter_shutdown(*objects[i]);  // WM_FILTER_EXIT, then func_exit
-      destroy_filter_object(*objects[i]);
-    }
-    for (auto& d : dlls) unload_plugin(d->dll);
-    remove_private_copies(copies);
-  }
+  ~Chain() { end_chain(*this); }
 };
+
+// The editor's shut-down: every object ended (WM_FILTER_EXIT, then
+// func_exit), the modules freed, the private copies removed. Once; a run
+// that went well does it before its output appears, since a plug-in may
+// still speak meanwhile (an effect host whose effect failed to close).
+void end_chain(Chain& c) {
+  guarded_free(c.block);
+  for (size_t i = 0; i < c.objects.size(); ++i) {
+    if (c.initialised[i]) filter_shutdown(*c.objects[i]);
+    destroy_filter_object(*c.objects[i]);
+  }
+  c.objects.clear();
+  c.initialised.clear();
+  for (auto& d : c.dlls) unload_plugin(d->dll);
+  c.dlls.clear();
+  remove_private_copies(c.copies);
+}
 
 // The module for the next --filter naming path: the one already loaded
 // from it when that serves several objects, else a private copy.
@@ -133,6 +147,25 @@ bool apply_settings(FilterObject& obj, const FilterOptions& opts, std::string& e
   return true;
 }
 
+// An effect host's record keeps the rate it was saved at, and with its
+// reset check off the effect runs at that rate throughout, whatever the
+// WAV's is: worth a line, though the run is what was asked.
+void warn_of_record_rate(const FilterObject& obj, const FilterOptions& opts, uint32_t wav_rate) {
+  const FILTER* fp = obj.fp();
+  const int reset = EFFECT_HOST_RESET_CHECK;
+  if (opts.project_in.empty() || fp->check_n <= reset || fp->check_default[reset] < 0 || obj.check[reset]) return;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!read_whole_file(opts.project_in, bytes, error)) return;
+  const float rate = effect_record_other_rate(bytes, wav_rate);
+  char hz[32];
+  snprintf(hz, sizeof hz, "%g Hz", static_cast<double>(rate));
+  if (rate > 0)
+    warn(opts.path + ": its record " + opts.project_in + " was saved at " + hz + " and the WAV is " +
+         std::to_string(wav_rate) + " Hz; with its check " + std::to_string(reset) + " (reset) off the effect runs at " +
+         hz + " throughout");
+}
+
 bool save_record(FilterObject& obj, const FilterOptions& opts, std::string& error) {
   ProjectBytes rec = filter_project_save(obj);
   if (!rec.ok) {
@@ -151,7 +184,7 @@ void print_timing(const Chain& c, const CommandLine& cl, int64_t run_ticks) {
   LARGE_INTEGER f;
   QueryPerformanceFrequency(&f);
   double hz = static_cast<double>(f.QuadPart), in_filters = 0;
-  for (size_t i = 0; i < c.objects.size(); ++i) {
+  for (size_t i = 0; i < c.ticks.size(); ++i) {
     print_out("timing: filter %zu (%s): %.3f s\n", i, cl.filters[i].path.c_str(), c.ticks[i] / hz);
     in_filters += c.ticks[i] / hz;
   }
@@ -204,6 +237,7 @@ int run_audio(const CommandLine& cl) {
     filter_send_message(o, WM_FILTER_INIT, 0, 0);
     if (!opts.project_in.empty() && !load_project_file(o, opts.path, opts.project_in, error)) return fail(error);
     if (!apply_settings(o, opts, error)) return fail(error);
+    warn_of_record_rate(o, opts, reader.format.rate);
     if (plugin_spoke()) return fail(plugin_message_line() + "; " + cl.out + " not written");
   }
 
@@ -233,11 +267,12 @@ int run_audio(const CommandLine& cl) {
       size_t i = &opts - cl.filters.data();
       if (!save_record(*chain.objects[i], opts, error)) return fail(error);
     }
+  end_chain(chain);
   if (plugin_spoke()) return fail(plugin_message_line() + "; " + cl.out + " not written");
   in_closer.reset();  // --out may name the input itself: no open handle on it at the rename
   if (!commit_output(out, error)) return fail(error);
   if (!cl.quiet) {
-    for (size_t i = 0; i < chain.objects.size(); ++i)
+    for (size_t i = 0; i < chain.false_blocks.size(); ++i)
       if (chain.false_blocks[i])
         print_err("plughost: note: %s answered FALSE for %d of %d blocks (passed on as it left them)\n",
                   cl.filters[i].path.c_str(), chain.false_blocks[i], plan.blocks);

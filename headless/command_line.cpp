@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "wav_file.h"
+
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -17,7 +19,9 @@ const char USAGE_AUDIO[] =
     "  such as 30000/1001), frame numbers from 0. Each --filter makes a new filter\n"
     "  object; the options after it are its own. The same DLL may come several times:\n"
     "  its objects share one loaded module, unless the filter keeps a project record\n"
-    "  (ex_data), whose further objects each run on a temporary copy of the DLL.\n"
+    "  (ex_data), whose further objects each run on a temporary copy of the DLL,\n"
+    "  with the files beside it named after it (its base name, then anything but a\n"
+    "  letter or digit: tonebarrow_bridge64.exe for tonebarrow.auf).\n"
     "  --track/--check I=V set track bar or check box I (from 0) to the integer V.\n"
     "  --project-in loads the object's project record from REC before the run,\n"
     "  --project-out saves it to REC after the run. --timing prints the time spent\n"
@@ -35,18 +39,22 @@ const char USAGE_OUTPUT[] =
 
 const char USAGE_CONFIG[] =
     "plughost config --plugin P.auo [--dialog-text ID=TEXT ...] [--dialog-check ID=0|1 ...] --out REC\n"
-    "plughost config --filter A.auf [--project-in REC0] --out REC\n"
-    "plughost config --filter A.auf [--project-in REC0] --press N [--choose PATH] [--press N ...] --out REC\n"
+    "plughost config --filter A.auf [--project-in REC0] [--rate HZ | --in IN.wav] --out REC\n"
+    "plughost config --filter A.auf [--project-in REC0] [--rate HZ | --in IN.wav]\n"
+    "                --press N [--choose PATH] [--press N ...] --out REC\n"
     "  Shows an output plug-in's settings dialog, or a filter's settings window, and\n"
     "  saves the settings record (the filter's project record) to REC once it is\n"
     "  closed; for a filter it also prints its track and check values as audio\n"
     "  options. Needs a display. --project-in starts the filter from the record REC0.\n"
+    "  The filter's project has the audio rate HZ (--rate) or IN.wav's (--in); with\n"
+    "  neither it is 44100 Hz.\n"
     "  With --press no window is shown: N presses the filter's button N (its check N\n"
     "  that is a push button; tonebarrow's 1 chooses the effect), each --press in\n"
     "  order, and each --choose answers the next file dialog the editor would show\n"
-    "  for a press, with PATH. With --dialog-text or --dialog-check nobody needs to\n"
-    "  answer the output plug-in's dialog: the control of that id gets the text, or\n"
-    "  its check box is set on (1) or off (0), then the dialog's OK is pressed.\n";
+    "  for a press, with PATH, made full as the dialog gives it. With --dialog-text\n"
+    "  or --dialog-check nobody needs to answer the output plug-in's dialog: the\n"
+    "  control of that id gets the text, or its check box is set on (1) or off (0),\n"
+    "  then the dialog's OK is pressed.\n";
 
 const char USAGE_PARAMS[] =
     "plughost params REC [--set NAME=VALUE | --set INDEX=VALUE ...] [--out REC2]\n"
@@ -267,14 +275,23 @@ bool parse_config(Parser& p) {
       std::string v;
       if (!p.value(a, v)) return false;
       cl.choices.push_back(v);
+    } else if (a == "--rate") {
+      std::string v;
+      if (cl.rate) return p.fail("--rate given twice");
+      if (!p.value(a, v)) return false;
+      if (!parse_int(v, 1, WAV_MAX_RATE, cl.rate))
+        return p.fail("--rate " + v + ": not a sample rate in Hz (1 to " + std::to_string(WAV_MAX_RATE) + ")");
+    } else if (a == "--in") {
+      if (!p.value(a, cl.in)) return false;
     } else {
       return p.fail("config: unknown option " + a);
     }
   }
   if (cl.plugin.empty() == cl.filter.empty()) return p.fail("config: give one of --plugin P.auo or --filter A.auf");
   if (cl.out.empty()) return p.fail("config: --out REC is missing");
-  if (!cl.plugin.empty() && (!cl.project_in.empty() || !cl.presses.empty() || !cl.choices.empty()))
-    return p.fail("config: --project-in, --press and --choose are for a --filter");
+  if (!cl.plugin.empty() && (!cl.project_in.empty() || !cl.presses.empty() || !cl.choices.empty() || cl.rate || !cl.in.empty()))
+    return p.fail("config: --project-in, --press, --choose, --rate and --in are for a --filter");
+  if (cl.rate && !cl.in.empty()) return p.fail("config: give --rate HZ or --in IN.wav, not both");
   if (!cl.filter.empty() && (!cl.dialog_texts.empty() || !cl.dialog_checks.empty()))
     return p.fail("config: --dialog-text and --dialog-check are for an output plug-in's dialog (--plugin)");
   if (!cl.choices.empty() && cl.presses.empty())

@@ -37,7 +37,7 @@ struct CommandLine {
   // info
   std::string plugin;             // info's FILE, output's and config's --plugin
   // audio
-  std::string in, out;            // also config's --out, lua's --image/--out as image, out
+  std::string in, out;            // also config's --in and --out, lua's --image/--out as image, out
   std::vector<FilterOptions> filters;
   // output
   std::string save, frames_dir, config;
@@ -49,6 +49,7 @@ struct CommandLine {
   std::vector<std::string> choices;  // --choose PATH: answers to the file dialogs, in order
   std::vector<ControlText> dialog_texts;  // config --plugin: the dialog filled in, then OK
   std::vector<IndexValue> dialog_checks;  // index: the control's id
+  int rate = 0;                   // --rate HZ: the project's audio rate (or --in WAV's; 0: neither)
   // params
   std::string record;             // the effect host's record
   std::vector<ParamSetting> param_sets;

@@ -23,6 +23,7 @@
 #include "project_file.h"
 #include "screen_check.h"
 #include "settings_window.h"
+#include "wav_file.h"
 
 namespace {
 
@@ -101,8 +102,9 @@ int config_output(const CommandLine& cl) {
 }
 
 // Each --press in order, the editor's load-name dialog answered by the
-// test host's service from the next --choose (a /unix path as the Windows
-// path the editor's dialog would give). Answers 0, or fail's status.
+// test host's service from the next --choose (made full, and a /unix path
+// as a Windows path, as the editor's dialog would give it). Answers 0, or
+// fail's status.
 int press_buttons(FilterObject& obj, const CommandLine& cl) {
   const FILTER* fp = obj.fp();
   size_t next_choice = 0;
@@ -112,8 +114,10 @@ int press_buttons(FilterObject& obj, const CommandLine& cl) {
     if (fp->check_default[n] >= 0) return fail(cl.filter + ": " + press + ": its check " + std::to_string(n) + " is a check box, not a button");
     host_script.load_chosen = next_choice < cl.choices.size();
     host_script.load_name.clear();
-    std::string error;
-    if (host_script.load_chosen && !plugin_path(cl.choices[next_choice], host_script.load_name, error))
+    std::string error, as_given;
+    if (host_script.load_chosen &&
+        (!plugin_path(cl.choices[next_choice], as_given, error) ||
+         !plugin_path(full_path(cl.choices[next_choice]), host_script.load_name, error)))
       return fail("--choose " + error);
     const int asked = host_script.load_name_calls;
     filter_send_message(obj, WM_COMMAND, MID_FILTER_BUTTON + n, 0);
@@ -128,8 +132,26 @@ int press_buttons(FilterObject& obj, const CommandLine& cl) {
   return 0;
 }
 
+// The audio rate the filter's project gets from the host (get_file_info):
+// --rate, or --in's; 44100 when neither is given. 0 with error set.
+int project_rate(const CommandLine& cl, std::string& error) {
+  if (cl.rate) return cl.rate;
+  if (cl.in.empty()) return 44100;
+  HANDLE in = open_input_handle(cl.in, error);
+  if (!in) return 0;
+  ByteSource src;
+  WavReader reader;
+  WavStatus ws = handle_source(in, src) ? wav_open(reader, src) : WAV_READ_FAILED;
+  CloseHandle(in);
+  if (ws == WAV_OK) return static_cast<int>(reader.format.rate);
+  error = cl.in + ": " + wav_status_text(ws);
+  return 0;
+}
+
 int config_filter(const CommandLine& cl) {
   std::string error;
+  host_script.audio_rate = project_rate(cl, error);
+  if (!host_script.audio_rate) return fail(error);
   PluginDll dll;
   if (!load_audio_filter(dll, cl.filter, error)) return fail(error);
   const FILTER* table = static_cast<const FILTER*>(dll.table);
@@ -140,6 +162,8 @@ int config_filter(const CommandLine& cl) {
   const bool interactive = cl.presses.empty();
   if (interactive) modal_watch_enable(false);
   FilterObject obj;
+  ProjectBytes rec;
+  std::string settings;
   int status = 0;
   if (!create_filter_object(obj, dll)) {
     status = fail("cannot make the filter's window (is there a display?)");
@@ -156,17 +180,20 @@ int config_filter(const CommandLine& cl) {
     else if (interactive) settings_window_run(obj);
     else status = press_buttons(obj, cl);
     if (status == 0) {
-      ProjectBytes rec = filter_project_save(obj);
+      rec = filter_project_save(obj);
+      settings = settings_as_options(obj);
       if (!rec.ok) status = fail(cl.filter + ": gave no project record");
-      else if (plugin_spoke()) status = fail(plugin_message_line() + "; " + cl.out + " not written");
-      else if (!write_whole_file(cl.out, rec.data, error)) status = fail(error);
-      else print_out("%s: %u bytes\nsettings: %s\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()),
-                     settings_as_options(obj).c_str());
     }
     filter_shutdown(obj);
   }
   destroy_filter_object(obj);
   unload_plugin(dll);
+  // Written only once the filter has ended: a box it shows at its end
+  // (a helper that failed to close its effect) fails the command too.
+  if (status == 0 && plugin_spoke()) status = fail(plugin_message_line() + "; " + cl.out + " not written");
+  else if (status == 0 && !write_whole_file(cl.out, rec.data, error)) status = fail(error);
+  else if (status == 0)
+    print_out("%s: %u bytes\nsettings: %s\n", cl.out.c_str(), static_cast<unsigned>(rec.data.size()), settings.c_str());
   return status;
 }
 

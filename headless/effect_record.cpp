@@ -1,6 +1,7 @@
 #include "effect_record.h"
 
 #include <errno.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -43,6 +44,14 @@ bool effect_record_from_bytes(const std::vector<uint8_t>& bytes, EffectRecord& o
 std::vector<uint8_t> effect_record_bytes(const EffectRecord& r) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
   return std::vector<uint8_t>(p, p + sizeof r);
+}
+
+float effect_record_other_rate(const std::vector<uint8_t>& bytes, uint32_t project_rate) {
+  EffectRecord r;
+  std::string why;
+  if (!effect_record_from_bytes(bytes, r, why) || !r.effect_path[0]) return 0;
+  if (!isfinite(r.sample_rate) || r.sample_rate <= 0 || r.sample_rate == static_cast<float>(project_rate)) return 0;
+  return r.sample_rate;
 }
 
 void effect_record_store(EffectRecord& r, const std::vector<float>& values) {

@@ -26,6 +26,17 @@ enum {
 bool effect_record_from_bytes(const std::vector<uint8_t>& bytes, EffectRecord& out, std::string& why);
 std::vector<uint8_t> effect_record_bytes(const EffectRecord& r);
 
+// The effect host's check 0, "reset at the start": on, it resets the
+// effect at frame 0 to the project's audio rate; off, the effect keeps the
+// rate its record was saved with for the whole run.
+enum { EFFECT_HOST_RESET_CHECK = 0 };
+
+// The rate the effect runs at when bytes, given to a filter whose reset
+// check is off, are an effect host's record that names an effect with a
+// usable rate (positive, finite) other than project_rate; 0 otherwise
+// (another filter's record, no effect, the same rate).
+float effect_record_other_rate(const std::vector<uint8_t>& bytes, uint32_t project_rate);
+
 // The values a filter would save for an effect of n parameters (at most
 // 128 kept): the first n entries and the count; the entries behind stay.
 void effect_record_store(EffectRecord& r, const std::vector<float>& values);

@@ -45,6 +45,17 @@ std::wstring system_path(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
+std::string full_path(const std::string& path) {
+  const std::wstring w = utf8_to_wide(host_path(path));
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(w.c_str(), n, &full[0], nullptr);
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  return wide_to_utf8(full);
+}
+
 bool plugin_path(const std::string& path, std::string& out, std::string& error) {
   if (utf8_to_ansi_exact(host_path(path), out)) return true;
   error = path + ": cannot be handed to a plug-in: the name has no exact form in the system's code page (" +

@@ -21,6 +21,11 @@
 // full and given the \\?\ prefix.
 std::wstring system_path(const std::string& path);
 
+// path made full against the current folder (a /unix path mapped as
+// host_path does), as a file dialog gives a chosen file; path itself when
+// the system cannot make it full.
+std::string full_path(const std::string& path);
+
 // path in the ANSI code page for a plug-in or Lua, mapped as host_path
 // does: false, with error set, when the name has no exact form there.
 bool plugin_path(const std::string& path, std::string& out, std::string& error);

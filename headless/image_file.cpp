@@ -155,7 +155,8 @@ bool image_fits(int w, int h) {
          static_cast<int64_t>(w) * h <= IMAGE_MAX_PIXELS;
 }
 
-std::string image_too_large(int w, int h) {
+std::string image_size_refusal(int w, int h) {
+  if (w < 1 || h < 1) return std::to_string(w) + "x" + std::to_string(h) + " is not a valid picture size (each side at least 1)";
   return std::to_string(w) + "x" + std::to_string(h) + " is larger than plughost takes (at most " +
          std::to_string(IMAGE_MAX_PIXELS) + " pixels and " + std::to_string(IMAGE_MAX_SIDE) + " a side)";
 }
@@ -198,6 +199,9 @@ bool image_probe(const uint8_t* bytes, size_t n, int& w, int& h, std::string& er
   if (is_16_bit_pnm(bytes, len)) return refuse(error, "16-bit PGM/PPM is not supported; save it with 8 bits");
   if (!png_chunks_fit(bytes, n)) return refuse(error, "corrupt PNG: a chunk longer than the file");
   if (!jpeg_tables_fit(bytes, n)) return refuse(error, "corrupt JPEG: a Huffman table of over 256 codes");
+  if (!pnm_pixels_there(bytes, n)) return refuse(error, "truncated PGM/PPM: the file ends before its pixels do");
+  if (!bmp_pixels_there(bytes, n)) return refuse(error, "truncated BMP: the file ends before its pixels do");
+  if (!gif_frame_there(bytes, n)) return refuse(error, "truncated GIF: the file ends inside its first frame");
   if (!stbi_info_from_memory(bytes, len, &w, &h, &comp)) {
     w = h = 0;
     return refuse(error, stb_reason());
@@ -205,7 +209,7 @@ bool image_probe(const uint8_t* bytes, size_t n, int& w, int& h, std::string& er
   // A BMP stored top row first gives a negative height, which stb's
   // reader, unlike its probe, turns positive.
   if (h < 0 && h != INT_MIN && bytes[0] == 'B' && bytes[1] == 'M') h = -h;
-  if (!image_fits(w, h)) return refuse(error, image_too_large(w, h));
+  if (!image_fits(w, h)) return refuse(error, image_size_refusal(w, h));
   return true;
 }
 

@@ -4,7 +4,8 @@
 //
 // The decoders stb builds are only those. Inputs stb 2.27 mishandles are
 // refused before it sees them: 16-bit PGM/PPM (converted with its 8-bit
-// routine, reading past its buffer) and those stb_guards.h lists. A
+// routine, reading past its buffer), truncated PGM/PPM, BMP and GIF (whose
+// missing pixels stb makes up) and those stb_guards.h lists. A
 // picture's size is read from its header and checked against the limits
 // below before anything is decoded. Every buffer stb decodes into starts
 // zeroed, and so does every local of its code (built with
@@ -30,8 +31,9 @@ enum { IMAGE_MAX_SIDE = 16384, IMAGE_MAX_PIXELS = 1 << 25 };
 
 // True when w x h is a picture within the limits (both sides at least 1).
 bool image_fits(int w, int h);
-// "WxH is larger than ..." for a picture that does not fit.
-std::string image_too_large(int w, int h);
+// "WxH is larger than ..." for a picture that does not fit, or "WxH is not
+// a valid picture size" for one with a side below 1.
+std::string image_size_refusal(int w, int h);
 
 // 32 bits a pixel: blue, green, red, alpha; rows without padding, top row
 // first. A picture without alpha reads as opaque. The pixels are malloc'd

@@ -67,7 +67,7 @@ bool measure_frames(std::string& error) {
     job.h = cl.pattern_h;
     job.n = cl.pattern_frames;
     if (image_fits(job.w, job.h)) return true;
-    error = "--test-pattern: " + image_too_large(job.w, job.h);
+    error = "--test-pattern: " + image_size_refusal(job.w, job.h);
     return false;
   }
   if (!list_images(cl.frames_dir, job.files, error)) return false;

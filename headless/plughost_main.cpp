@@ -46,13 +46,18 @@ int wmain(int argc, wchar_t** argv) {
   }
   take_plugin_messages();  // a plug-in's message box: one line, answered, exit 1
   remove_stale_private_copies();  // what a run that faulted left under the temporary folder
+  int status = 1;
   switch (cl.command) {
-    case CMD_INFO: return run_info(cl);
-    case CMD_AUDIO: return run_audio(cl);
-    case CMD_OUTPUT: return run_output(cl);
-    case CMD_CONFIG: return run_config(cl);
-    case CMD_PARAMS: return run_params(cl);
-    case CMD_LUA: return run_lua(cl);
+    case CMD_INFO: status = run_info(cl); break;
+    case CMD_AUDIO: status = run_audio(cl); break;
+    case CMD_OUTPUT: status = run_output(cl); break;
+    case CMD_CONFIG: status = run_config(cl); break;
+    case CMD_PARAMS: status = run_params(cl); break;
+    case CMD_LUA: status = run_lua(cl); break;
     default: return fail("no command to run");  // parse_command_line names one
   }
+  // A box no command step reported (shown while a plug-in was freed at the
+  // very end, say) still makes the run a failure.
+  if (status == 0 && plugin_spoke()) status = fail(plugin_message_line() + " at the end of the run");
+  return status;
 }

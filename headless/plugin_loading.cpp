@@ -111,6 +111,37 @@ std::string file_name_of(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The files beside the DLL that belong to it: those whose names start with
+// its base name (case ignored) followed by anything but a letter or digit,
+// as tonebarrow_bridge64.exe beside tonebarrow.auf; the DLL itself is not
+// one. Copied once into the folder, under their own names, since the
+// plug-in looks for them there by those names.
+bool copy_companions(PrivateCopies& copies, const std::string& path, std::string& error) {
+  const std::string source = host_path(path), name = file_name_of(source);
+  const std::string dir = source.substr(0, source.size() - name.size());
+  const std::string base = name.substr(0, name.find_last_of('.'));
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA((dir + base + "*").c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  bool ok = true;
+  do {
+    const std::string f = d.cFileName;
+    if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || f.size() <= base.size() || _stricmp(f.c_str(), name.c_str()) == 0 ||
+        _strnicmp(f.c_str(), base.c_str(), base.size()) != 0 || is_letter_or_digit(f[base.size()]))
+      continue;
+    const std::string copy = copies.folder + "\\" + f;
+    if (CopyFileA((dir + f).c_str(), copy.c_str(), TRUE)) copies.files.push_back(copy);
+    else if (GetLastError() != ERROR_FILE_EXISTS) {
+      error = path + ": cannot copy " + f + " beside its private copy (error " + std::to_string(GetLastError()) + ")";
+      ok = false;
+    }
+  } while (ok && FindNextFileA(h, &d));
+  FindClose(h);
+  return ok;
+}
+
 }  // namespace
 
 bool load_private_copy(PrivateCopies& copies, PluginDll& dll, const std::string& path, std::string& error) {
@@ -122,6 +153,7 @@ bool load_private_copy(PrivateCopies& copies, PluginDll& dll, const std::string&
     return false;
   }
   copies.files.push_back(copy);
+  if (!copy_companions(copies, path, error)) return false;
   if (!load_audio_filter(dll, copy, error)) {
     error = path + ": its private copy did not load: " + error;
     return false;

@@ -21,7 +21,11 @@ bool serves_one_object(const PluginDll& dll);
 // Further objects of such a filter each get a loaded copy of their own, as
 // a user of the editor copies the file under another name: the file is
 // copied into a folder that this call makes new under the system's
-// temporary folder (never one that existed) and loaded from there.
+// temporary folder (never one that existed) and loaded from there. The
+// files the DLL keeps beside it come along under their own names: every
+// file of its folder whose name is the DLL's base name followed by a
+// character that is not a letter or digit (tonebarrow.auf brings
+// tonebarrow_bridge64.exe, not tonebarrowx.dll).
 // remove_private_copies deletes the files and the folder once every
 // copy's module has been freed. The folder's name holds the process id
 // ("plughost-copies-PID-N").

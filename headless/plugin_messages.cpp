@@ -59,10 +59,31 @@ BOOL CALLBACK static_texts(HWND c, LPARAM lp) {
   return TRUE;
 }
 
+BOOL CALLBACK only_texts_and_buttons(HWND c, LPARAM lp) {
+  wchar_t cls[32] = L"";
+  GetClassNameW(c, cls, 32);
+  auto* kinds = reinterpret_cast<int*>(lp);  // [0] buttons, [1] other controls
+  if (_wcsicmp(cls, L"Button") == 0) ++kinds[0];
+  else if (_wcsicmp(cls, L"Static") != 0) ++kinds[1];
+  return TRUE;
+}
+
+// A message box is a dialog of texts (and an icon) and buttons only; any
+// other window a plug-in shows (its settings dialog, an effect's editor)
+// is called a window.
+bool is_message_box(HWND h) {
+  wchar_t cls[32] = L"";
+  GetClassNameW(h, cls, 32);
+  int kinds[2] = {0, 0};
+  if (wcscmp(cls, L"#32770") != 0) return false;
+  EnumChildWindows(h, only_texts_and_buttons, reinterpret_cast<LPARAM>(kinds));
+  return kinds[0] > 0 && kinds[1] == 0;
+}
+
 void on_window(const UnexpectedWindow& w) {
   std::wstring text;
   EnumChildWindows(w.hwnd, static_texts, reinterpret_cast<LPARAM>(&text));
-  std::string line = "the plug-in's message box \"" + wide_to_utf8(one_line(text_of(w.hwnd))) + "\" " +
+  std::string line = std::string(is_message_box(w.hwnd) ? "the plug-in's message box \"" : "the plug-in's window \"") + wide_to_utf8(one_line(text_of(w.hwnd))) + "\" " +
                      (w.during ? std::string("during ") + w.during : std::string("from a thread of its own"));
   if (!text.empty()) line += ": " + wide_to_utf8(text);
   const int id = modal_default_button(w.hwnd);

@@ -15,5 +15,7 @@ void take_plugin_messages();
 bool plugin_spoke();
 
 // The first such window as one line of UTF-8 (how many more, if any):
-// `the plug-in's message box "CAPTION" during func_x: TEXT (answered OK)`.
+// `the plug-in's message box "CAPTION" during func_x: TEXT (answered OK)`;
+// a window that is not a message box (a dialog of other controls, an
+// effect's editor) is `the plug-in's window "CAPTION" ...`.
 std::string plugin_message_line();

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "aligned_call.h"
+#include "modal_watch.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void on_controls(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK settings_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  modal_check_host_modes(hwnd, m);
   if (!shown || hwnd != shown->window) return DefWindowProcA(hwnd, m, wp, lp);
   on_controls(hwnd, m, wp, lp);
   FILTER* fp = shown->fp();
@@ -59,6 +61,12 @@ LRESULT CALLBACK settings_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_CLOSE) {
     ShowWindow(hwnd, SW_HIDE);
     return 0;
+  }
+  if (m == WM_ERASEBKGND) {  // the test host's window class has no brush; the editor's windows are dialogs
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(reinterpret_cast<HDC>(wp), &r, GetSysColorBrush(COLOR_BTNFACE));
+    return 1;
   }
   return DefWindowProcA(hwnd, m, wp, lp);
 }

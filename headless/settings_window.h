@@ -1,5 +1,6 @@
-// The filter's settings window for `plughost config --filter`, laid out as
-// the editor lays it out: a scroll bar with its caption and value for every
+// The filter's settings window for `plughost config --filter`, laid out and
+// painted (the button face behind the controls) as
+// the editor does it: a scroll bar with its caption and value for every
 // track bar, a check box or (default -1) a push button for every check.
 // Moving a control sets the object's value and sends func_update as the
 // editor does; a push button reaches func_WndProc as WM_COMMAND

@@ -131,29 +131,141 @@ bool jpeg_tables_fit(const uint8_t* bytes, size_t n) {
   return true;
 }
 
-// stbi__pnm_info: "P5" or "P6", then three numbers, each after white space
-// and # comments; stb tests for the end before it uses the byte in hand.
-bool pnm_numbers_fit(const uint8_t* bytes, size_t n) {
-  if (n < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) return true;
+namespace {
+
+// stbi__pnm_info's walk: "P5" or "P6", then three numbers (width, height,
+// maximum value), each after white space and # comments; stb tests for the
+// end before it uses the byte in hand, and its pixels start right after
+// the byte that ended the third number. False for any other file; a
+// number over INT_MAX stops the walk with too_large set.
+struct PnmHeader {
+  int channels;
+  long long numbers[3];
+  size_t pixels_at;
+  bool too_large;
+};
+
+bool pnm_header(const uint8_t* bytes, size_t n, PnmHeader& h) {
+  if (n < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) return false;
+  h = PnmHeader{bytes[1] == '6' ? 3 : 1, {0, 0, 0}, 0, false};
   size_t at = 2;
   auto eof = [&] { return at >= n; };
   auto get8 = [&] { return at < n ? static_cast<char>(bytes[at++]) : '\0'; };
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
   char c = get8();
-  for (int number = 0; number < 3; ++number) {
+  for (long long& value : h.numbers) {
     for (;;) {
       while (!eof() && space(c)) c = get8();
       if (eof() || c != '#') break;
       while (!eof() && c != '\n' && c != '\r') c = get8();
     }
-    long long value = 0;
     while (!eof() && c >= '0' && c <= '9') {
       value = value * 10 + (c - '0');
-      if (value > INT_MAX) return false;
+      if (value > INT_MAX) {
+        h.too_large = true;
+        return true;
+      }
       c = get8();
     }
   }
+  h.pixels_at = at;
   return true;
+}
+
+uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+}  // namespace
+
+bool pnm_numbers_fit(const uint8_t* bytes, size_t n) {
+  PnmHeader h;
+  return !pnm_header(bytes, n, h) || !h.too_large;
+}
+
+// stbi__pnm_load takes its pixels with one stbi__getn, which copies nothing
+// when the file holds fewer bytes than asked.
+bool pnm_pixels_there(const uint8_t* bytes, size_t n) {
+  PnmHeader h;
+  if (!pnm_header(bytes, n, h) || h.too_large || h.numbers[2] > 255) return true;  // 16-bit: refused elsewhere
+  const unsigned long long want = static_cast<unsigned long long>(h.numbers[0]) * h.numbers[1] * h.channels;
+  return want <= n - h.pixels_at;
+}
+
+// stbi__bmp_load: the pixels start at the header's offset (stb refuses an
+// offset that is not where its reading stands, except for palette
+// pictures, whose palette size it takes from the offset, and which read
+// from the file's end when the offset lies inside the header), each row
+// is read whole and then its padding to 4 bytes skipped; the last row's
+// padding need not be there.
+bool bmp_pixels_there(const uint8_t* bytes, size_t n) {
+  if (n < 26 || bytes[0] != 'B' || bytes[1] != 'M') return true;
+  const uint32_t offset = le32(bytes + 10), hsz = le32(bytes + 14);
+  if (hsz != 12 && hsz != 40 && hsz != 56 && hsz != 108 && hsz != 124) return true;
+  if (n < 14 + (hsz == 12 ? 12u : 16u)) return false;
+  long long w, h;
+  uint32_t bpp;
+  if (hsz == 12) {
+    w = le16(bytes + 18), h = le16(bytes + 20), bpp = le16(bytes + 24);
+  } else {
+    w = static_cast<int32_t>(le32(bytes + 18)), h = static_cast<int32_t>(le32(bytes + 22)), bpp = le16(bytes + 28);
+  }
+  if (h < 0) h = -h;
+  if (w <= 0 || h <= 0 || offset > 0x7FFFFFFF) return true;  // stb or the size check refuses these
+  long long row;
+  switch (bpp) {
+    case 1: row = (w + 7) / 8; break;
+    case 4: row = (w + 1) / 2; break;
+    case 8: row = w; break;
+    case 16: row = 2 * w; break;
+    case 24: row = 3 * w; break;
+    case 32: row = 4 * w; break;
+    default: return true;  // stb refuses it
+  }
+  const long long start = bpp < 16 && offset < 14 + hsz ? static_cast<long long>(n) : offset;
+  const long long end = start + (h - 1) * ((row + 3) / 4 * 4) + row;
+  return end <= static_cast<long long>(n);
+}
+
+// stbi__gif_load_next up to the end of the first frame: header, global
+// colour table, extensions (the graphic control one, and sub-blocks), the
+// image descriptor, its local colour table, the code size and the data's
+// sub-blocks up to their terminator. stb reads bytes past the end as 0,
+// which ends the sub-blocks, so a cut anywhere before that terminator
+// gives a frame with its rows left transparent.
+bool gif_frame_there(const uint8_t* bytes, size_t n) {
+  if (n < 6 || memcmp(bytes, "GIF8", 4) != 0) return true;
+  if (n < 13) return false;
+  size_t at = 13;
+  auto table = [](uint8_t flags) { return flags & 0x80 ? 3 * (size_t{2} << (flags & 7)) : 0; };
+  at += table(bytes[10]);
+  auto sub_blocks = [&]() {  // true when the terminator is in the file
+    while (at < n) {
+      const uint8_t len = bytes[at++];
+      if (len == 0) return true;
+      at += len;
+    }
+    return false;
+  };
+  while (at < n) {
+    const uint8_t tag = bytes[at++];
+    if (tag == 0x2C) {
+      if (n - at < 9) return false;
+      const uint8_t flags = bytes[at + 8];
+      at += 9 + table(flags) + 1;  // the descriptor, its table, the code size
+      return sub_blocks();
+    }
+    if (tag != 0x21) return true;  // the trailer or a code stb refuses
+    if (at >= n) return false;
+    const uint8_t label = bytes[at++];
+    if (label == 0xF9) {
+      if (at >= n) return false;
+      const uint8_t len = bytes[at++];
+      at += len;
+      if (len != 4) continue;  // stb skips it and reads the next tag
+    }
+    if (!sub_blocks()) return false;
+  }
+  return false;
 }
 
 bool png_chunks_fit(const uint8_t* bytes, size_t n) {

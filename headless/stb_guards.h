@@ -17,6 +17,14 @@ bool jpeg_tables_fit(const uint8_t* bytes, size_t n);
 // three is larger than that.
 bool pnm_numbers_fit(const uint8_t* bytes, size_t n);
 
+// A file cut short: stb reads the bytes past its end as 0 (or, for PGM
+// and PPM, copies no pixel at all) and answers success with black or
+// transparent pixels of its own. False when the pixels of an 8-bit PGM/PPM,
+// of a BMP, or the data of a GIF's first frame end past the file's end.
+bool pnm_pixels_there(const uint8_t* bytes, size_t n);
+bool bmp_pixels_there(const uint8_t* bytes, size_t n);
+bool gif_frame_there(const uint8_t* bytes, size_t n);
+
 // stb sets memory aside for each IDAT chunk's claimed length before it
 // reads the chunk (up to 2 GB for a file of a hundred bytes). False when a
 // PNG's chunk, before IEND, claims more bytes than the file holds (stb

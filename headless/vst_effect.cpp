@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <string.h>
 
+#include "../tonebarrow/fp_modes.h"
 #include "../tonebarrow/host_answers.h"
 #include "../tonebarrow/pe_file.h"
 #include "../tonebarrow/pe_machine.h"
@@ -22,17 +23,27 @@ VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index
   return host_answer(now, effect, opcode, index).value;
 }
 
+// Every call into the effect's code, its DLL's loading and freeing
+// included: checked, in the effect's modes.
+template <class Fn, class... A>
+uint32_t effect_call(const char* what, Fn fn, A... args) {
+  const FpModes mine = enter_effect_modes();
+  const uint32_t answer = plugin_call_in_own_modes(what, HostModes{mine.mxcsr, mine.x87}, fn, args...);
+  leave_effect_modes(mine);
+  return answer;
+}
+
 VstIntPtr dispatch(const HostedEffect& e, const char* what, VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr,
                    float opt = 0.0f) {
-  return static_cast<VstIntPtr>(plugin_call_as(what, e.effect->dispatcher, e.effect, opcode, VstInt32{0}, value, ptr, opt));
+  return static_cast<VstIntPtr>(effect_call(what, e.effect->dispatcher, e.effect, opcode, VstInt32{0}, value, ptr, opt));
 }
 
 // A parameter text: effects are asked for 8 bytes and often write more,
 // so they get room to spare and the text is cut at its end.
 std::string param_text(const HostedEffect& e, const char* what, VstInt32 opcode, int index) {
   char text[256] = {};
-  plugin_call_as(what, e.effect->dispatcher, e.effect, opcode, static_cast<VstInt32>(index), VstIntPtr{0},
-                 static_cast<void*>(text), 0.0f);
+  effect_call(what, e.effect->dispatcher, e.effect, opcode, static_cast<VstInt32>(index), VstIntPtr{0},
+              static_cast<void*>(text), 0.0f);
   text[sizeof text - 1] = 0;
   return text;
 }
@@ -49,7 +60,8 @@ bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, in
   e = HostedEffect{};
   rate_now = rate;
   block_now = block;
-  auto m = reinterpret_cast<HMODULE>(plugin_call_as("DllMain (loading)", load_library, path.c_str()));
+  begin_effect_modes();  // the effect starts from plughost's modes; its start-up's are its own
+  auto m = reinterpret_cast<HMODULE>(effect_call("DllMain (loading)", load_library, path.c_str()));
   if (!m) {
     why = "cannot load it (error " + std::to_string(GetLastError()) + ")";
     return false;
@@ -58,7 +70,7 @@ bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, in
   FARPROC entry = GetProcAddress(m, "VSTPluginMain");
   if (!entry) entry = GetProcAddress(m, "main");
   if (!entry) why = "not a VST 2 effect (no VSTPluginMain or main)";
-  else e.effect = reinterpret_cast<AEffect*>(plugin_call_as("VSTPluginMain", entry, host_callback));
+  else e.effect = reinterpret_cast<AEffect*>(effect_call("VSTPluginMain", entry, host_callback));
   if (entry && !e.effect) why = "its entry gave no effect";
   else if (e.effect && e.effect->magic != kEffectMagic) why = "its entry gave no VST 2 effect (no 'VstP')";
   else if (e.effect && (!e.effect->dispatcher || !e.effect->setParameter || !e.effect->getParameter))
@@ -80,7 +92,7 @@ bool open_hosted_effect(HostedEffect& e, const std::string& path, float rate, in
 void close_hosted_effect(HostedEffect& e) {
   if (e.effect && e.opened) dispatch(e, "effClose", effClose);
   held = nullptr;
-  if (e.module) plugin_call_as("DllMain (unloading)", free_library, static_cast<HMODULE>(e.module));
+  if (e.module) effect_call("DllMain (unloading)", free_library, static_cast<HMODULE>(e.module));
   e = HostedEffect{};
 }
 
@@ -99,9 +111,15 @@ ParamView hosted_param(const HostedEffect& e, int index) {
 }
 
 void hosted_set_param(const HostedEffect& e, int index, float value) {
-  plugin_call_as("setParameter", e.effect->setParameter, e.effect, static_cast<VstInt32>(index), value);
+  effect_call("setParameter", e.effect->setParameter, e.effect, static_cast<VstInt32>(index), value);
 }
 
 // Called directly: a float comes back in the x87 stack, which the checked
-// call (it gives back eax) does not carry.
-float hosted_get_param(const HostedEffect& e, int index) { return e.effect->getParameter(e.effect, index); }
+// call (it gives back eax) does not carry. It leaves that stack while the
+// effect's modes are still set.
+float hosted_get_param(const HostedEffect& e, int index) {
+  const FpModes mine = enter_effect_modes();
+  volatile float v = e.effect->getParameter(e.effect, index);
+  leave_effect_modes(mine);
+  return v;
+}

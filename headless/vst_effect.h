@@ -3,6 +3,9 @@
 // and set, then closed and freed. Every dispatcher and setParameter call
 // goes through the test host's checked call (named after its opcode), so a
 // fault or a broken calling convention ends the run as any plug-in's does.
+// The effect runs in its own floating-point modes as in the effect host
+// (tonebarrow/fp_modes.h), from the loading of its DLL to its freeing;
+// plughost's own code gets its modes back after each call.
 // Host thread only; one effect at a time.
 #pragma once
 #include <string>

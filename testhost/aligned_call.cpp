@@ -72,12 +72,12 @@ void check(const PluginCall& c) {
     snprintf(msg, sizeof msg, "%s: returned with the direction flag set", c.what);
     host_fatal(msg);
   }
-  if ((c.mxcsr_before ^ c.mxcsr_after) & mxcsr_control) {
+  if (c.modes_checked && (c.mxcsr_before ^ c.mxcsr_after) & mxcsr_control) {
     snprintf(msg, sizeof msg, "%s: MXCSR control bits changed (0x%04x before the call, 0x%04x after)", c.what,
              static_cast<unsigned>(c.mxcsr_before), static_cast<unsigned>(c.mxcsr_after));
     host_fatal(msg);
   }
-  if (c.fpucw_before != c.fpucw_after) {
+  if (c.modes_checked && c.fpucw_before != c.fpucw_after) {
     snprintf(msg, sizeof msg, "%s: x87 control word changed (0x%04x before the call, 0x%04x after)", c.what,
              static_cast<unsigned>(c.fpucw_before), static_cast<unsigned>(c.fpucw_after));
     host_fatal(msg);
@@ -86,7 +86,9 @@ void check(const PluginCall& c) {
 
 }  // namespace
 
-uint32_t call_stack4(const char* what, const void* fn, int argc, const uint32_t* argv) {
+namespace {
+
+uint32_t run_call(const char* what, const void* fn, int argc, const uint32_t* argv, HostModes host, bool checked) {
   make_slot();
   modal_watch_arm();
   PluginCall c = {};
@@ -94,11 +96,28 @@ uint32_t call_stack4(const char* what, const void* fn, int argc, const uint32_t*
   c.argc = argc;
   c.argv = argv;
   c.what = what;
+  c.host_mxcsr = host.mxcsr;
+  c.host_fpucw = host.fpucw;
+  c.modes_checked = checked;
+  static uint32_t calls_made = 0;
+  c.serial = ++calls_made;
   for (uint32_t& s : c.seed) s = next_seed();
   call_checked(&c);
   check(c);
   modal_watch_after_call();
   return c.eax;
+}
+
+}  // namespace
+
+uint32_t call_stack4(const char* what, const void* fn, int argc, const uint32_t* argv) {
+  HostModes now;
+  __asm__ __volatile__("stmxcsr %0\n\tfnstcw %1" : "=m"(now.mxcsr), "=m"(now.fpucw));
+  return run_call(what, fn, argc, argv, now, true);
+}
+
+uint32_t call_stack4_in_own_modes(const char* what, HostModes host, const void* fn, int argc, const uint32_t* argv) {
+  return run_call(what, fn, argc, argv, host, false);
 }
 
 const PluginCall* current_plugin_call() {

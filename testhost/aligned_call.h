@@ -28,11 +28,30 @@ struct PluginCall {
   uint32_t flags_after;    // eflags
   uint32_t mxcsr_before, mxcsr_after;
   uint16_t fpucw_before, fpucw_after;
+  // The host's own modes, which its code inside the call's message loops
+  // must find: those before the call, unless the callee runs in modes of
+  // its own (call_stack4_in_own_modes).
+  uint32_t host_mxcsr;
+  uint16_t host_fpucw;
+  bool modes_checked;  // whether the control words must come back unchanged
+  uint32_t serial;     // tells calls apart that reuse one stack address
+};
+
+// Floating-point modes: MXCSR (its control bits count) and the x87 control word.
+struct HostModes {
+  uint32_t mxcsr;
+  uint16_t fpucw;
 };
 
 // Runs fn(argv[0..argc)) as cdecl on a 4-byte aligned stack, checks it and
 // gives back eax. what names the callback ("func_proc").
 uint32_t call_stack4(const char* what, const void* fn, int argc, const uint32_t* argv);
+
+// For code that runs in floating-point modes of its own, which the caller
+// set before the call and puts back after it (a VST effect under the effect
+// host's rule): everything is checked but the control words, and the
+// host's code inside the call's loops must find host, the caller's own.
+uint32_t call_stack4_in_own_modes(const char* what, HostModes host, const void* fn, int argc, const uint32_t* argv);
 
 // The innermost plug-in call running on this thread, or null.
 const PluginCall* current_plugin_call();
@@ -50,6 +69,11 @@ template <class Fn, class... A>
 inline uint32_t plugin_call_as(const char* what, Fn fn, A... args) {
   const uint32_t argv[sizeof...(A) + 1] = {stack_word(args)..., 0};
   return call_stack4(what, reinterpret_cast<const void*>(fn), static_cast<int>(sizeof...(A)), argv);
+}
+template <class Fn, class... A>
+inline uint32_t plugin_call_in_own_modes(const char* what, HostModes host, Fn fn, A... args) {
+  const uint32_t argv[sizeof...(A) + 1] = {stack_word(args)..., 0};
+  return call_stack4_in_own_modes(what, host, reinterpret_cast<const void*>(fn), static_cast<int>(sizeof...(A)), argv);
 }
 template <class Fn, class... A>
 inline uint32_t plugin_call(Fn fn, A... args) {

@@ -8,6 +8,7 @@
 #include "guarded_buffer.h"
 #include "host_failure.h"
 #include "modal_script.h"
+#include "modal_watch.h"
 
 namespace {
 
@@ -19,12 +20,14 @@ bool logged(UINT m) {
 }
 
 LRESULT CALLBACK main_window_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  modal_check_host_modes(hwnd, m);
   if (logged(m)) owner_log.push_back({hwnd, OwnerMessage{m, wp, lp}});
   return DefWindowProcA(hwnd, m, wp, lp);
 }
 
 // The editor hands every message of a filter's window to its func_WndProc.
 LRESULT CALLBACK filter_window_proc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  modal_check_host_modes(hwnd, m);
   auto* obj = reinterpret_cast<FilterObject*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (obj && obj->fp()->func_WndProc) {
     BOOL r = plugin_call_as("func_WndProc", obj->fp()->func_WndProc, hwnd, m, wp, lp, obj->editp, obj->fp());

@@ -206,32 +206,33 @@ void report_other_threads() {
   for (const std::string& what : got) fail(what);
 }
 
-// The editor's own code runs inside a plug-in's message loop (this tick is
-// some of it): it must find the floating-point modes it had when it made
-// the call, whatever the plug-in's windows did since.
-void check_modes_in_loop(const PluginCall& c) {
+// The editor's own code runs inside a plug-in's message loop (this tick,
+// the host's window procedures): it must find the floating-point modes it
+// had when it made the call, whatever the plug-in's windows did since.
+void check_modes_in_loop(const PluginCall& c, const char* where) {
   const uint32_t mxcsr_control = 0xFFC0;
   uint32_t mxcsr;
   uint16_t fpucw;
   __asm__ __volatile__("stmxcsr %0\n\tfnstcw %1" : "=m"(mxcsr), "=m"(fpucw));
-  static const PluginCall* reported = nullptr;  // once a call, not at every tick
-  if (((mxcsr ^ c.mxcsr_before) & mxcsr_control) == 0 && fpucw == c.fpucw_before) return;
-  if (reported == &c) return;
-  reported = &c;
-  char msg[200];
+  static uint32_t reported = 0;  // once a call, not at every tick
+  if (((mxcsr ^ c.host_mxcsr) & mxcsr_control) == 0 && fpucw == c.host_fpucw) return;
+  if (reported == c.serial) return;
+  reported = c.serial;
+  char msg[256];
   snprintf(msg, sizeof msg,
-           "host code in the message loop of %s ran with MXCSR 0x%04x and x87 control 0x%04x "
+           "%s in the message loop of %s ran with MXCSR 0x%04x and x87 control 0x%04x "
            "(0x%04x and 0x%04x at the call)",
-           c.what, static_cast<unsigned>(mxcsr), static_cast<unsigned>(fpucw),
-           static_cast<unsigned>(c.mxcsr_before), static_cast<unsigned>(c.fpucw_before));
+           where, c.what, static_cast<unsigned>(mxcsr), static_cast<unsigned>(fpucw),
+           static_cast<unsigned>(c.host_mxcsr), static_cast<unsigned>(c.host_fpucw));
   fail(msg);
 }
 
 // Runs inside whichever message loop is pumping on the host thread.
 void CALLBACK on_tick(HWND, UINT, UINT_PTR, DWORD) {
   report_other_threads();
-  if (!watching || !current_plugin_call()) return;  // no plug-in can be in a loop of its own
-  check_modes_in_loop(*current_plugin_call());
+  if (!current_plugin_call()) return;  // no plug-in can be in a loop of its own
+  check_modes_in_loop(*current_plugin_call(), "host code");
+  if (!watching) return;
   DWORD now = GetTickCount();
   check_overdue(now);
   HWND h = nullptr;
@@ -278,6 +279,15 @@ void modal_watch_arm() {
   if (!cbt) cbt = SetWindowsHookExA(WH_CBT, on_cbt, nullptr, GetCurrentThreadId());
   if (!timer) timer = SetTimer(nullptr, 0, tick_ms, on_tick);
   if (!current_plugin_call()) call_epoch = made_count;  // an outermost call begins
+}
+
+void modal_check_host_modes(HWND hwnd, UINT message) {
+  const PluginCall* c = current_plugin_call();
+  if (!c || GetCurrentThreadId() != host_thread) return;
+  char where[96];
+  snprintf(where, sizeof where, "the host's window procedure (message 0x%04x to window %p)", message,
+           static_cast<void*>(hwnd));
+  check_modes_in_loop(*c, where);
 }
 
 void modal_watch_after_call() {

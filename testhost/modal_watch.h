@@ -8,6 +8,11 @@ void modal_watch_arm();
 // After a plug-in call returns: reports windows of other threads that the
 // watcher closed meanwhile (host thread only; elsewhere nothing).
 void modal_watch_after_call();
+// First thing in each of the host's window procedures: a message that
+// reaches one while a plug-in call runs (a message its loop sends to the
+// owner, WM_ENTERIDLE among them, which no timer of the host sees) must
+// find the modes the host made the call with. Host thread.
+void modal_check_host_modes(HWND hwnd, UINT message);
 
 // What becomes of a window that appears with no action queued for it (a
 // plug-in's message box that nobody scripted). The tests keep the default,

@@ -1,6 +1,8 @@
 // The checks of the shared records: portable core (bridge_protocol.h).
 #include "bridge_protocol.h"
 
+#include <string.h>
+
 uint64_t bridge_audio_bytes(int32_t frames, int32_t channels) {
   if (frames < 0 || frames > BRIDGE_MAX_FRAMES) return 0;
   if (channels < 0 || channels > 2 * BRIDGE_MAX_CHANNELS) return 0;
@@ -44,4 +46,16 @@ bool bridge_answer_valid(const BridgeControl& c, int32_t seq, int32_t op) {
   if (c.status == BRIDGE_OK || c.status == BRIDGE_REFUSED) return true;
   if (op != BRIDGE_OP_LOAD) return false;
   return c.status == BRIDGE_NO_LIBRARY || c.status == BRIDGE_NO_ENTRY || c.status == BRIDGE_NULL_EFFECT;
+}
+
+// effGetParamLabel, effGetParamDisplay and effGetParamName are 6, 7 and 8
+// (sdk/vst2.h, which the portable core does not include).
+bool bridge_text_opcode(int32_t opcode) { return opcode >= 6 && opcode <= 8; }
+
+void bridge_take_text(const BridgeControl& c, char (&out)[BRIDGE_TEXT_SIZE]) {
+  memset(out, 0, sizeof out);
+  if (c.text_set != 1) return;
+  size_t n = 0;
+  while (n < BRIDGE_TEXT_SIZE - 1 && c.text[n]) ++n;
+  memcpy(out, c.text, n);
 }

@@ -23,6 +23,7 @@
 // refused (the block passes unchanged) rather than mapped.
 #define BRIDGE_MAX_AUDIO_BYTES (256u << 20)
 #define BRIDGE_PARAM_CACHE 128
+#define BRIDGE_TEXT_SIZE 256  // a parameter's name, label or display text, with its terminating zero
 
 enum BridgeOp {
   BRIDGE_OP_LOAD = 1,       // path: LoadLibrary, entry, answer the effect's description
@@ -46,9 +47,16 @@ enum BridgeStatus {
 
 // Dispatcher calls whose ptr is not null: only these forms cross; any other
 // opcode with a pointer is answered 0 on tonebarrow's side.
-//  - effEditOpen: value carries the parent window's handle, the helper hands
-//    it to the effect as ptr.
+//  - effEditOpen: value carries tonebarrow's editor window; the helper hands
+//    the effect a window of its own kept over that one's client area.
 //  - effEditGetRect: the helper answers the rectangle in rect[] (rect_set 1).
+//  - effGetParamName, effGetParamLabel, effGetParamDisplay (bridge_text_opcode):
+//    the helper answers the effect's text in text[] (text_set 1).
+
+// The thread message tonebarrow posts to the helper's main thread when its
+// editor window moved, resized, showed or hid: the helper's window holding
+// the effect's editor follows it (WM_APP + 1).
+#define BRIDGE_MSG_EDITOR_MOVED 0x8001u
 
 // What tonebarrow needs of the effect, as the helper read it after the call.
 struct BridgeEffectInfo {
@@ -112,6 +120,10 @@ struct BridgeControl {
   // callback what the effect reports with audioMasterAutomate (a user
   // moving a control in its editor), from any thread.
   volatile float params[BRIDGE_PARAM_CACHE];
+  // Parameter texts: the helper hands the effect a zeroed buffer of
+  // BRIDGE_TEXT_SIZE bytes and answers what it wrote, cut at its end.
+  int32_t text_set;
+  char text[BRIDGE_TEXT_SIZE];
 };
 static_assert(sizeof(BridgeControl) <= BRIDGE_CONTROL_SIZE, "control section");
 static_assert(offsetof(BridgeControl, value) == 56, "same layout on both sides");
@@ -131,3 +143,11 @@ bool bridge_request_valid(const BridgeControl& c, int32_t mapped_frames, int32_t
 // the helper answered that request, with a status that op may give. The
 // description's counts are checked where they are used.
 bool bridge_answer_valid(const BridgeControl& c, int32_t seq, int32_t op);
+
+// The dispatcher opcodes whose text crosses in text[].
+bool bridge_text_opcode(int32_t opcode);
+
+// tonebarrow's copy of an answered text into out (BRIDGE_TEXT_SIZE bytes):
+// up to the field's first zero or its end, always terminated; empty when
+// the helper set no text. Nothing past the field is read.
+void bridge_take_text(const BridgeControl& c, char (&out)[BRIDGE_TEXT_SIZE]);

@@ -8,10 +8,11 @@
 #include <windows.h>
 #include <string.h>
 
+#include "editor_modes.h"
 #include "effect_bridge.h"
 #include "effect_life.h"
 #include "filter_state.h"
-#include "fp_modes.h"
+#include "generic_editor.h"
 #include "ui_texts.h"
 
 namespace {
@@ -19,21 +20,7 @@ namespace {
 char no_default_name[] = "";
 
 const UINT_PTR idle_timer = 1;
-
-// The editor's floating-point modes while the editor window is shown. The
-// calls into the effect restore them by themselves (effect_calls.h), but
-// the effect's own windows get messages straight from the modal loop, and
-// one may change the modes there (an OpenGL editor's drawing does). The
-// loop calls the message filter hook before it hands on each message, so
-// every message, the editor's own included, starts in the editor's modes;
-// inside a call into the effect (its own modal loop) they are left alone.
-FpModes editor_modes;
-HHOOK editor_modes_hook = nullptr;
-
-LRESULT CALLBACK restore_editor_modes(int code, WPARAM wparam, LPARAM lparam) {
-  if (code >= 0 && !inside_effect_call()) set_fp_modes(editor_modes);
-  return CallNextHookEx(editor_modes_hook, code, wparam, lparam);
-}
+bool generic_shown;  // the window holds the generic editor instead of the effect's
 
 void select_effect(FILTER* fp) {
   if (!filter.handle) return;  // ended: nothing to load into
@@ -66,7 +53,8 @@ void fit_editor(HWND hwnd, AEffect* e) {
 
 void close_editor(HWND hwnd) {
   KillTimer(hwnd, idle_timer);
-  if (filter.current_effect) dispatch(filter.current_effect, effEditClose);
+  if (generic_shown) generic_editor_close();
+  else if (filter.current_effect) dispatch(filter.current_effect, effEditClose);
   filter.editor_closing = false;
   EndDialog(hwnd, 1);
   filter.editor_open = false;
@@ -79,7 +67,9 @@ INT_PTR CALLBACK editor_dialog_proc(HWND hwnd, UINT message, WPARAM, LPARAM) {
       if (filter.handle) filter.handle->editor_window = hwnd;
       SetWindowTextA(hwnd, "VST Editor");
       SetTimer(hwnd, idle_timer, 20, nullptr);
-      if (AEffect* e = filter.current_effect) {
+      if (generic_shown && filter.current_effect) {
+        generic_editor_open(hwnd, filter.current_effect);
+      } else if (AEffect* e = filter.current_effect) {
         dispatch(e, effEditOpen, 0, hwnd);
         if (bridge_failed(e)) {  // a 64-bit effect's helper died opening its editor: nothing to show
           KillTimer(hwnd, idle_timer);
@@ -92,7 +82,14 @@ INT_PTR CALLBACK editor_dialog_proc(HWND hwnd, UINT message, WPARAM, LPARAM) {
       filter.editor_open = true;
       break;
     case WM_TIMER:
+      if (generic_shown) {
+        if (filter.current_effect && !filter.editor_closing) generic_editor_idle(filter.current_effect);
+        break;
+      }
       if (filter.current_effect && !filter.editor_closing) dispatch(filter.current_effect, effEditIdle);
+      break;
+    case WM_WINDOWPOSCHANGED:  // a 64-bit effect's editor is a window of its helper kept over this one
+      bridge_editor_moved(filter.current_effect);
       break;
     case WM_CLOSE:
       // A close already carried out (a second WM_CLOSE in the queue) sends nothing again.
@@ -105,18 +102,16 @@ INT_PTR CALLBACK editor_dialog_proc(HWND hwnd, UINT message, WPARAM, LPARAM) {
 // The 24-byte template: popup with caption, system menu, modal frame,
 // centred; no controls, menu, class or title; 100 x 100 dialog units.
 void show_editor(HWND owner) {
-  if (!(filter.current_effect->flags & effFlagsHasEditor)) return;
+  generic_shown = !(filter.current_effect->flags & effFlagsHasEditor);
+  if (generic_shown && !generic_editor_wanted(filter.current_effect)) return;
   DWORD words[6] = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 0, 0};
   WORD* w = reinterpret_cast<WORD*>(words);
   w[7] = 100;  // width, offset 14
   w[8] = 100;  // height, offset 16
-  editor_modes = current_fp_modes();
-  editor_modes_hook = SetWindowsHookExA(WH_MSGFILTER, restore_editor_modes, nullptr, GetCurrentThreadId());
+  editor_modes_begin();
   DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(words), owner,
                           editor_dialog_proc, reinterpret_cast<LPARAM>(filter.current_effect));
-  if (editor_modes_hook) UnhookWindowsHookEx(editor_modes_hook);
-  editor_modes_hook = nullptr;
-  set_fp_modes(editor_modes);  // whatever the effect's windows did in the last message
+  editor_modes_end();
 }
 
 }  // namespace

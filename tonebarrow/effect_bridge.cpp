@@ -12,12 +12,14 @@
 
 #include "bridge_protocol.h"
 #include "bridge_signal.h"
+#include "effect_calls.h"
 #include "filter_state.h"
 #include "ui_texts.h"
 
 struct BridgedEffect {
   AEffect proxy;  // first: the AEffect* handed out is the bridge
   HANDLE process, job, control_section, request_event, answer_event;
+  DWORD helper_thread;  // its main thread, which holds the effect's editor
   BridgeControl* control;
   HANDLE audio_section;
   float* audio;
@@ -27,6 +29,9 @@ struct BridgedEffect {
   ERect rect;
   char path[EFFECT_PATH_SIZE];
 };
+
+static_assert(BRIDGE_TEXT_SIZE <= EFFECT_TEXT_SIZE, "a parameter text fits the buffer tonebarrow hands the proxy");
+static_assert(effGetParamLabel == 6 && effGetParamDisplay == 7 && effGetParamName == 8, "bridge_text_opcode");
 
 namespace {
 
@@ -154,16 +159,19 @@ VstIntPtr __cdecl proxy_dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, 
                                    float opt) {
   BridgedEffect* b = bridge_of(e);
   if (b->failed) return answer_failed(opcode);
-  if (ptr && opcode != effEditOpen && opcode != effEditGetRect) return 0;  // no other pointer form crosses
+  const bool text = bridge_text_opcode(opcode);
+  if (ptr && opcode != effEditOpen && opcode != effEditGetRect && !text) return 0;  // no other pointer form crosses
   BridgeControl* c = b->control;
   c->opcode = opcode;
   c->index = index;
   c->value = opcode == effEditOpen ? static_cast<int64_t>(reinterpret_cast<uintptr_t>(ptr)) : value;
   c->opt = opt;
   c->rect_set = 0;
+  c->text_set = 0;
   const bool slow = opcode == effOpen || opcode == effEditOpen;
   if (!call(b, BRIDGE_OP_DISPATCH, slow ? BRIDGE_TIMEOUT_LONG_MS : BRIDGE_TIMEOUT_SHORT_MS)) return 0;
   if (!take_info(b, opcode == effOpen)) return 0;
+  if (text && ptr) bridge_take_text(*c, *static_cast<char(*)[BRIDGE_TEXT_SIZE]>(ptr));  // the caller's buffer: EFFECT_TEXT_SIZE
   if (opcode == effEditGetRect && ptr) {
     if (c->rect_set != 1) return static_cast<VstIntPtr>(c->result);
     b->rect.top = c->rect[0];
@@ -323,6 +331,7 @@ bool start_helper(BridgedEffect* b, const char* exe) {
   for (HANDLE& h : passed) close_handle(h);
   if (!ok) return false;
   b->process = pi.hProcess;
+  b->helper_thread = pi.dwThreadId;
   b->job = make_job();
   if (b->job) AssignProcessToJobObject(b->job, pi.hProcess);
   ResumeThread(pi.hThread);
@@ -416,4 +425,12 @@ void bridge_close(BridgedEffect* b) {
 bool bridge_failed(const AEffect* effect) {
   return effect && effect->dispatcher == proxy_dispatcher &&
          reinterpret_cast<const BridgedEffect*>(effect)->failed;
+}
+
+void bridge_editor_moved(const AEffect* effect) {
+  if (!effect || effect->dispatcher != proxy_dispatcher) return;
+  const BridgedEffect* b = reinterpret_cast<const BridgedEffect*>(effect);
+  // Posted, never sent: a helper busy or hung in the effect's window code
+  // must not stop tonebarrow's window.
+  if (!b->failed && b->helper_thread) PostThreadMessageA(b->helper_thread, BRIDGE_MSG_EDITOR_MOVED, 0, 0);
 }

@@ -30,6 +30,11 @@ void bridge_close(BridgedEffect* bridge);
 // effect, an in-process one included.
 bool bridge_failed(const AEffect* effect);
 
+// Tells a proxy's helper that tonebarrow's editor window moved, resized,
+// showed or hid, so the helper's window holding the effect's editor
+// follows it; nothing for any other effect.
+void bridge_editor_moved(const AEffect* effect);
+
 // How long tonebarrow waits for the helper: a block and the small calls,
 // then loading, effOpen and the editor's opening.
 #define BRIDGE_TIMEOUT_SHORT_MS 2000

@@ -1,9 +1,24 @@
 #include "effect_calls.h"
 
+#include <string.h>
+
 #include "fp_modes.h"
 
-AEffect* call_entry(VstEntryProc entry, audioMasterCallback host) {
+HMODULE load_effect_dll(const char* path) {
   begin_effect_modes();
+  FpModes caller = enter_effect_modes();
+  HMODULE m = LoadLibraryA(path);
+  leave_effect_modes(caller);
+  return m;
+}
+
+void free_effect_dll(HMODULE module) {
+  FpModes caller = enter_effect_modes();
+  FreeLibrary(module);
+  leave_effect_modes(caller);
+}
+
+AEffect* call_entry(VstEntryProc entry, audioMasterCallback host) {
   FpModes caller = enter_effect_modes();
   AEffect* e = entry(host);
   leave_effect_modes(caller);
@@ -36,4 +51,12 @@ float call_get_parameter(AEffect* e, VstInt32 index) {
   volatile float v = e->getParameter(e, index);
   leave_effect_modes(caller);
   return v;
+}
+
+void call_param_text(AEffect* e, VstInt32 opcode, VstInt32 index, char (&text)[EFFECT_TEXT_SIZE]) {
+  memset(text, 0, sizeof text);
+  FpModes caller = enter_effect_modes();
+  e->dispatcher(e, opcode, index, 0, text, 0.0f);
+  leave_effect_modes(caller);
+  text[EFFECT_TEXT_SIZE - 1] = 0;
 }

@@ -26,7 +26,7 @@ bool effect_usable(const AEffect* e) {
 }
 
 void free_module() {
-  if (filter.handle->module) FreeLibrary(filter.handle->module);
+  if (filter.handle->module) free_effect_dll(filter.handle->module);
   filter.handle->module = nullptr;
   bridge_close(filter.handle->bridge);  // a 64-bit effect's helper frees its DLL and ends
   filter.handle->bridge = nullptr;
@@ -67,7 +67,7 @@ bool map_and_enter() {
     snprintf(load_failure_detail, sizeof load_failure_detail, text_foreign_machine, static_cast<unsigned>(machine));
     return false;
   }
-  filter.handle->module = LoadLibraryA(path);
+  filter.handle->module = load_effect_dll(path);
   return filter.handle->module && instantiate_effect();
 }
 

@@ -3,12 +3,15 @@
 // change the rounding or set the x87 unit to single precision, and leave
 // them so; the editor's own arithmetic must never run in those modes.
 //
-// The rule: the effect runs under its own modes. What it left at the end of
-// its last call is set again before its next call (at the start, the modes
-// the editor had when the effect was loaded), and the caller's modes come
-// back after every call. Every call into the effect goes through
-// enter_effect_modes and leave_effect_modes (effect_calls.h), on the host's
-// thread. A call made while another is running on that thread (the effect's
+// The rule: the effect runs under its own modes, from the loading of its
+// DLL to its freeing, and the caller's modes come back after every call.
+// Its modes start as the editor's when the DLL is loaded; what the DLL's
+// start-up leaves (its run time's constructors, such as the one -ffast-math
+// links in, its static objects, DllMain) is what its entry runs in, since
+// its code was built for that. What each call leaves is set again before
+// its next one, the freeing of its DLL included. Loading, freeing and every
+// call go through enter_effect_modes and leave_effect_modes
+// (effect_calls.h), on the host's thread. A call made while another is running on that thread (the effect's
 // own modal loop dispatching a host call back into the filter) switches
 // nothing: it runs in the modes of the call around it.
 //
@@ -31,7 +34,7 @@ void set_fp_modes(FpModes m);
 
 inline bool same_fp_modes(FpModes a, FpModes b) { return a.mxcsr == b.mxcsr && a.x87 == b.x87; }
 
-// Before the effect's entry: it starts from the modes the caller has now.
+// Before the effect's DLL is loaded: it starts from the modes the caller has now.
 void begin_effect_modes();
 // Sets the effect's modes and answers the caller's, for leave_effect_modes.
 FpModes enter_effect_modes();

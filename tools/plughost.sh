@@ -55,6 +55,7 @@ else
       grep -qs '"Graphics"="null"' "$WINEPREFIX/user.reg" || {
         echo "plughost: could not set up $WINEPREFIX for Wine's null display driver" >&2; exit 1; }
     fi
+    "$root/tools/wine-fonts.sh"   # a prefix made before a font was added gets it too
   ) 9>"$WINEPREFIX.lock"
 fi
 # Wine's own services, started detached first: a service started by the run

@@ -7,8 +7,20 @@
 # to whatever font covers Shift-JIS, proportional faces included, or to
 # boxes when none does. Wine's own font replacements
 # (HKCU\Software\Wine\Fonts\Replacements), once per prefix.
+#
+# Also Marlett, the symbol font Wine's title bars draw their buttons with
+# (without it they read "0 1 r"): Debian's fonts-wine puts it in
+# /usr/share/wine/fonts, where this Wine does not look, so it goes into the
+# prefix's own fonts folder, which Wine reads at every start.
 set -euo pipefail
 : "${WINEPREFIX:?wine-fonts: WINEPREFIX is not set}"
+marlett=${WINE_MARLETT:-/usr/share/wine/fonts/marlett.ttf}
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ ! -f "$fonts/marlett.ttf" ]; then
+  [ -f "$marlett" ] || { echo "wine-fonts: $marlett is missing (fonts-wine)" >&2; exit 1; }
+  mkdir -p "$fonts"
+  cp "$marlett" "$fonts/marlett.ttf"
+fi
 grep -qs '^\[Software\\\\Wine\\\\Fonts\\\\Replacements\]' "$WINEPREFIX/user.reg" && exit 0
 reg=$(mktemp --suffix=.reg)
 trap 'rm -f "$reg"' EXIT

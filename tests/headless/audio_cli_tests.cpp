@@ -253,6 +253,27 @@ TEST_F(Audio, TwoEffectHostObjectsEachRunTheirOwnEffect) {
   EXPECT_EQ(copy_folders_of(pid), 0) << "the private copy's folder was left behind";
 }
 
+// An effect built with -ffast-math sets flush-to-zero and
+// denormals-are-zero while its DLL loads: its record is made with config,
+// its values set with params and its sound made with audio, each with
+// exit 0 (the strict checks of every call in force), and it sounds as it
+// should: left halved, right quartered.
+TEST_F(Audio, AnEffectBuiltWithFastMathGoesThroughConfigParamsAndAudio) {
+  const std::string rec = dir + "/fast_math.rec";
+  PlughostRun r = run_plughost({"config", "--filter", TONEBARROW_AUF, "--press", "1", "--choose", FAST_MATH_EFFECT_DLL,
+                                "--out", rec});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  r = run_plughost({"params", rec, "--set", "0=0.5"});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_NE(r.out.find("   0  P0    50 %"), std::string::npos) << r.out;
+  r = run_plughost({"audio", "--in", in, "--out", out, "--quiet", "--filter", TONEBARROW_AUF, "--project-in", rec});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  std::vector<int16_t> got = samples_of(out);
+  ASSERT_EQ(got.size(), input.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    ASSERT_NEAR(got[i], input[i] / (i % 2 ? 4.0 : 2.0), 1.0) << i;
+}
+
 // A fault ends the run at once, its private copy still loaded (and so not
 // deletable then): the next run of plughost, whatever its command, removes
 // the copy's folder once the run that made it is gone.
@@ -295,6 +316,76 @@ TEST_F(Audio, SixtyFourBitEffectThroughTheHelperSoundsAndSavesAsTheSame32BitOne)
   EXPECT_EQ(sound64, sound32);
   ASSERT_EQ(saved64.size(), 784u);
   EXPECT_EQ(saved64, saved32);
+}
+
+// A record of dll with GainPan's three values and a rate.
+std::vector<uint8_t> gain_pan_record(const std::string& dll, const float (&values)[3], float rate) {
+  std::vector<uint8_t> r = effect_record(dll);
+  r[261] = 3;
+  memcpy(&r[264], values, sizeof values);
+  memcpy(&r[776], &rate, 4);
+  return r;
+}
+
+// Two effect host objects on the 64-bit GainPan: the second runs on a
+// private copy of tonebarrow.auf, which finds its helper beside it, and
+// the chain sounds as the same chain on the 32-bit GainPan.
+TEST_F(Audio, TwoEffectHostObjectsRunSixtyFourBitEffectsFromThePrivateCopyToo) {
+  const float first[3] = {0.62f, 0.3f, 0.8f}, second[3] = {0.7f, 0.9f, 0.2f};
+  auto chain_with = [&](const std::string& dll, const std::string& name) {
+    std::string a = dir + "/" + name + "_a.rec", b = dir + "/" + name + "_b.rec", wav = dir + "/" + name + ".wav";
+    EXPECT_TRUE(write_bytes(a, gain_pan_record(dll, first, 44100)));
+    EXPECT_TRUE(write_bytes(b, gain_pan_record(dll, second, 44100)));
+    DWORD pid = 0;
+    PlughostRun r = run_plughost({"audio", "--in", in, "--out", wav, "--quiet", "--filter", TONEBARROW_AUF,
+                                  "--project-in", a, "--filter", TONEBARROW_AUF, "--project-in", b},
+                                 [&](const PROCESS_INFORMATION& pi) { pid = pi.dwProcessId; });
+    EXPECT_EQ(r.code, 0u) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(copy_folders_of(pid), 0) << "the private copy's folder was left behind";
+    return samples_of(wav);
+  };
+  std::vector<int16_t> sound32 = chain_with(EXAMPLE_EFFECT_DLL, "gain_pan32");
+  ASSERT_EQ(sound32.size(), input.size());
+  EXPECT_EQ(chain_with(EXAMPLE_EFFECT64_DLL, "gain_pan64"), sound32);
+}
+
+// A record saved at another rate than the WAV's: with the reset check off
+// the effect keeps the record's rate, which a warning says; the run goes
+// on. With the reset on (its default) the effect is reset to the WAV's.
+TEST_F(Audio, ARecordsOtherRateWithTheResetOffIsWarnedOf) {
+  const float values[3] = {0.62f, 0.3f, 0.8f};
+  std::string rec = dir + "/at48k.rec", same = dir + "/at44k.rec";
+  ASSERT_TRUE(write_bytes(rec, gain_pan_record(EXAMPLE_EFFECT_DLL, values, 48000)));
+  ASSERT_TRUE(write_bytes(same, gain_pan_record(EXAMPLE_EFFECT_DLL, values, 44100)));
+  PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--quiet", "--filter", TONEBARROW_AUF,
+                                "--project-in", rec, "--check", "0=0"});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_EQ(r.err.find("plughost: warning: " + std::string(TONEBARROW_AUF) + ": its record " + rec +
+                       " was saved at 48000 Hz and the WAV is 44100 Hz; with its check 0 (reset) off the effect runs "
+                       "at 48000 Hz throughout"), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(samples_of(out).size(), input.size());
+  for (const auto& quiet : std::vector<std::vector<std::string>>{{"--project-in", rec}, {"--project-in", rec, "--check", "0=1"},
+                                                                 {"--project-in", same, "--check", "0=0"}}) {
+    std::vector<std::string> args = {"audio", "--in", in, "--out", out, "--quiet", "--filter", TONEBARROW_AUF};
+    args.insert(args.end(), quiet.begin(), quiet.end());
+    r = run_plughost(args);
+    EXPECT_EQ(r.code, 0u) << r.err;
+    EXPECT_EQ(r.err, "") << quiet[1];
+  }
+}
+
+// The 64-bit effect's helper ends while tonebarrow closes the effect at
+// the end of the run (WM_FILTER_EXIT): tonebarrow's box is reported as any
+// other, and the output is not written.
+TEST_F(Audio, ABoxAtShutDownFailsTheRun) {
+  std::string rec = dir + "/exits.rec";
+  ASSERT_TRUE(write_bytes(rec, effect_record(EXIT_IN_CLOSE_EFFECT64_DLL)));
+  PlughostRun r = run_plughost({"audio", "--in", in, "--out", out, "--quiet", "--filter", TONEBARROW_AUF,
+                                "--project-in", rec});
+  expect_refusal(r, 1, u8"message box \"エフェクトの停止\" during func_WndProc: エフェクトが停止しました", {out});
+  EXPECT_NE(r.err.find(out + " not written"), std::string::npos) << r.err;
 }
 
 TEST_F(Audio, FailedRunLeavesAnOlderOutputAsItWas) {

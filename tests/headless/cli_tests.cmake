@@ -28,8 +28,12 @@ add_dependencies(plughost_cli_tests plughost probe_filter probe_modal probe_load
 target_compile_definitions(plughost_cli_tests PRIVATE STILLWICK_AUO="$<TARGET_FILE:stillwick>"
   TONEBARROW_AUF="$<TARGET_FILE:tonebarrow>" EXAMPLE_EFFECT_DLL="$<TARGET_FILE:gain_pan>"
   MODES_EFFECT_DLL="$<TARGET_FILE:tbfx_modes>" SCRATCH_EFFECT_DLL="$<TARGET_FILE:tbfx_scratch_told>"
-  EXAMPLE_EFFECT64_DLL="${WINDOWS64_DIR}/examples/gain_pan/gain_pan64.dll")
+  EXAMPLE_EFFECT64_DLL="${WINDOWS64_DIR}/examples/gain_pan/gain_pan64.dll"
+  EXIT_IN_CLOSE_EFFECT64_DLL="${WINDOWS64_DIR}/tests/tonebarrow/effects/tbfx_exit_in_close.dll")
 add_dependencies(plughost_cli_tests stillwick tonebarrow gain_pan tbfx_modes tbfx_scratch_told)
+# An effect built with -ffast-math: its DLL's start-up sets flush-to-zero.
+target_compile_definitions(plughost_cli_tests PRIVATE FAST_MATH_EFFECT_DLL="$<TARGET_FILE:tbfx_fast_math>")
+add_dependencies(plughost_cli_tests tbfx_fast_math)
 
 foreach(suite Audio Files Output Config Params Message Lua Info Pictures)
   string(TOLOWER ${suite} name)

@@ -67,6 +67,8 @@ TEST(CommandLine, OutputConfigLuaInfoHelp) {
   EXPECT_EQ(c.project_in, "r0");
   EXPECT_EQ(c.presses, (std::vector<int>{1, 2}));
   EXPECT_EQ(c.choices, (std::vector<std::string>{"a.dll"}));
+  EXPECT_EQ(parsed("config --filter f.auf --rate 48000 --out r").rate, 48000);
+  EXPECT_EQ(parsed("config --filter f.auf --in a.wav --out r").in, "a.wav");
   CommandLine g = parsed("config --plugin p.auo --dialog-text 100=_%03d --dialog-text 7= --dialog-check 101=1 --out r");
   ASSERT_EQ(g.dialog_texts.size(), 2u);
   EXPECT_EQ(g.dialog_texts[0].id, 100);
@@ -138,6 +140,11 @@ TEST(CommandLine, MistakesGetOneLineEach) {
       {"config --filter f --press -1 --out r", "not a button number"},
       {"config --filter f --choose a.dll --out r", "give --press N too"},
       {"config --plugin p --press 1 --out r", "are for a --filter"},
+      {"config --plugin p --rate 48000 --out r", "are for a --filter"},
+      {"config --filter f --rate 0 --out r", "--rate 0: not a sample rate in Hz"},
+      {"config --filter f --rate 4000001 --out r", "not a sample rate in Hz (1 to 4000000)"},
+      {"config --filter f --rate 48000 --rate 44100 --out r", "--rate given twice"},
+      {"config --filter f --rate 48000 --in a.wav --out r", "not both"},
       {"config --plugin p --dialog-text x=1 --out r", "not ID=VALUE"},
       {"config --plugin p --dialog-text 0=a --out r", "not ID=VALUE"},
       {"config --plugin p --dialog-check 101=2 --out r", "a check box is 0 or 1"},

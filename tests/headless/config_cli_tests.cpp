@@ -4,8 +4,11 @@
 // window shown; params lists and sets the effect's parameters in it.
 #include <string.h>
 
+#include <algorithm>
+
 #include "cli_expect.h"
 #include "plugin_dll.h"
+#include "wav_bytes.h"
 
 namespace {
 
@@ -75,6 +78,50 @@ TEST_F(Config, PressAndChooseMakeTheEffectRecordWithNoWindow) {
   Record got = read_record(rec);
   EXPECT_EQ(got.path, host_path(EXAMPLE_EFFECT_DLL));
   EXPECT_EQ(got.values, gain_pan_defaults);
+}
+
+// --choose with a name relative to the current folder (the README's own
+// example): the record names the effect by its full path, as the editor's
+// file dialog gives it, so the record works from any folder. The project's
+// rate is --rate's, or --in's WAV's.
+TEST_F(Config, ChooseIsMadeFullAndTheRateIsTheOneGiven) {
+  std::string fx = dir + "/fx", rec = dir + "/effect.rec", rec2 = dir + "/effect2.rec", wav = dir + "/in32k.wav";
+  std::vector<uint8_t> effect;
+  ASSERT_TRUE(read_bytes(EXAMPLE_EFFECT_DLL, effect));
+  CreateDirectoryW(wide_path(fx).c_str(), nullptr);  // kept from an earlier run, perhaps
+  ASSERT_TRUE(write_bytes(fx + "/gain_pan.dll", effect));
+  ASSERT_TRUE(write_bytes(wav, WavBytes().riff().fmt(1, 32000).data(std::vector<int16_t>(320, 100)).done()));
+  wchar_t was[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, was), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(wide_path(fx).c_str()));
+  PlughostRun r = run_plughost({"config", "--filter", TONEBARROW_AUF, "--rate", "48000", "--press", "1", "--choose",
+                                "gain_pan.dll", "--out", rec});
+  PlughostRun r2 = run_plughost({"config", "--filter", TONEBARROW_AUF, "--in", wav, "--press", "1", "--choose",
+                                 ".\\gain_pan.dll", "--out", rec2});
+  SetCurrentDirectoryW(was);
+  ASSERT_EQ(r.code, 0u) << r.err;
+  ASSERT_EQ(r2.code, 0u) << r2.err;
+  Record got = read_record(rec), got2 = read_record(rec2);
+  EXPECT_EQ(got.path, host_path(fx + "/gain_pan.dll"));
+  EXPECT_EQ(got2.path, host_path(fx + "/gain_pan.dll"));
+  EXPECT_EQ(got.rate, 48000.0f);
+  EXPECT_EQ(got2.rate, 32000.0f);
+  EXPECT_EQ(got.values, gain_pan_defaults);
+  // From another folder, the record still finds its effect.
+  PlughostRun a = run_plughost({"params", rec});
+  EXPECT_EQ(a.code, 0u) << a.err;
+  expect_refusal(run_plughost({"config", "--filter", TONEBARROW_AUF, "--in", dir + "/none.wav", "--out", rec + "3"}), 1,
+                 "none.wav: no such file", {rec + "3"});
+}
+
+// An effect's editor that tonebarrow opens with nobody at the screen is a
+// window of the plug-in's, not a message box.
+TEST_F(Config, AnEffectsEditorIsCalledAWindow) {
+  std::string rec = dir + "/effect.rec";
+  PlughostRun r = run_plughost({"config", "--filter", TONEBARROW_AUF, "--press", "1", "--choose", EXAMPLE_EFFECT_DLL,
+                                "--press", "2", "--out", rec});
+  expect_refusal(r, 1, "plughost: the plug-in's window \"VST Editor\" during func_WndProc", {rec});
+  EXPECT_EQ(r.err.find("message box"), std::string::npos) << r.err;
 }
 
 // The accented choice has no exact form in code page 932: bent, it would
@@ -232,6 +279,115 @@ TEST_F(Params, MistakesGetOneLineAndWriteNothing) {
     args.insert(args.end(), {"--set", "0=1", "--out", out});
     expect_refusal(run_plughost(args), 1, c.says, {out});
   }
+}
+
+// What the screen shows in r (screen coordinates), 0xRRGGBB, rows from the top.
+std::vector<uint32_t> screen_pixels(const RECT& r) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  HDC screen = GetDC(nullptr), dc = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::vector<uint32_t> px;
+  if (dib) {
+    HGDIOBJ old = SelectObject(dc, dib);
+    BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    px.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + w * h);
+    for (uint32_t& p : px) p &= 0xFFFFFF;
+    SelectObject(dc, old);
+    DeleteObject(dib);
+  }
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return px;
+}
+
+uint32_t rgb_of(COLORREF c) { return GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); }
+
+// The ink of the close button's glyph (pixels darker than mid-grey inside
+// the button's face, its 3D edges left out) as a mask of its bounding box.
+struct Glyph {
+  int w = 0, h = 0, ink = 0;
+  std::vector<bool> mask;
+  bool at(int x, int y) const { return mask[y * w + x]; }
+};
+
+Glyph close_glyph(const std::vector<uint32_t>& px, int w, int h) {
+  // The close button ends where the button face colour last shows on the
+  // bar's middle row; it is about as wide as the bar is high.
+  const uint32_t face = rgb_of(GetSysColor(COLOR_BTNFACE));
+  int right = w - 1;
+  while (right > 0 && px[(h / 2) * w + right] != face) --right;
+  auto dark = [&](int x, int y) {
+    uint32_t p = px[y * w + x];
+    return ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) < 3 * 96;
+  };
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 3; y < h - 3; ++y)
+    for (int x = std::max(0, right - h + 4); x < right - 2; ++x)
+      if (dark(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  Glyph g;
+  if (x1 < 0) return g;
+  g.w = x1 - x0 + 1, g.h = y1 - y0 + 1;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      g.mask.push_back(dark(x, y));
+      g.ink += dark(x, y);
+    }
+  return g;
+}
+
+// The filter's settings window as a person sees it, read back from the
+// screen: its background is a dialog's (the button face colour, never
+// black) and the close button of its title bar shows a cross, which is
+// mirror-symmetric both ways (a letter "r", what a title bar draws when
+// its symbol font does not answer, is not).
+TEST_F(Config, SettingsWindowLooksAsADialogDoes) {
+  std::string rec = dir + "/probe.rec";
+  std::vector<uint32_t> margin, caption;
+  int caption_w = 0, caption_h = 0;
+  PlughostRun r = run_plughost({"config", "--filter", PROBE_AUF, "--out", rec}, [&](const PROCESS_INFORMATION& pi) {
+    HWND w = wait_for_window(pi, "TestHostFilter");
+    if (!w) return;
+    // Above every other test's windows, where none of them opens one.
+    SetWindowPos(w, HWND_TOPMOST, 760, 600, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    Sleep(700);
+    RECT win, client;
+    GetWindowRect(w, &win);
+    GetClientRect(w, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(w, &origin);
+    margin = screen_pixels(RECT{origin.x, origin.y, origin.x + client.right, origin.y + 6});  // above every control
+    const int frame = GetSystemMetrics(SM_CXSIZEFRAME);
+    caption_w = win.right - frame - (win.left + frame);
+    caption_h = origin.y - (win.top + GetSystemMetrics(SM_CYSIZEFRAME));
+    caption = screen_pixels(RECT{win.left + frame, win.top + GetSystemMetrics(SM_CYSIZEFRAME), win.right - frame, origin.y});
+    PostMessageA(w, WM_CLOSE, 0, 0);
+  });
+  ASSERT_EQ(r.code, 0u) << r.err;
+  ASSERT_FALSE(margin.empty());
+  const uint32_t face = rgb_of(GetSysColor(COLOR_BTNFACE));
+  int face_pixels = 0;
+  for (uint32_t p : margin) face_pixels += p == face;
+  EXPECT_EQ(face_pixels, static_cast<int>(margin.size())) << "background " << std::hex << margin[0] << ", face " << face;
+  ASSERT_EQ(caption.size(), static_cast<size_t>(caption_w) * caption_h);
+  Glyph g = close_glyph(caption, caption_w, caption_h);
+  ASSERT_GT(g.ink, 4) << "no glyph on the close button";
+  int mirrored = 0, flipped = 0;
+  for (int y = 0; y < g.h; ++y)
+    for (int x = 0; x < g.w; ++x) {
+      mirrored += g.at(x, y) == g.at(g.w - 1 - x, y);
+      flipped += g.at(x, y) == g.at(x, g.h - 1 - y);
+    }
+  const int all = g.w * g.h;
+  EXPECT_GE(mirrored * 10, all * 9) << "the close button's glyph is not a cross (" << g.w << "x" << g.h << ")";
+  EXPECT_GE(flipped * 10, all * 9) << "the close button's glyph is not a cross (" << g.w << "x" << g.h << ")";
 }
 
 // The person takes a second to read the box a plug-in's own thread shows,

@@ -3,6 +3,7 @@
 // here, each refusal, and how a key finds its parameter.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <string.h>
 
 #include "effect_record.h"
@@ -101,6 +102,35 @@ TEST(EffectRecord, AKeyIsAnIndexOrOneNameWithoutCase) {
   std::string why;
   EXPECT_EQ(find_param({}, "0", why), -1);
   EXPECT_NE(why.find("no parameters"), std::string::npos) << why;
+}
+
+}  // namespace
+
+// The rate a record makes the effect run at when the reset is off: only
+// an effect host's record naming an effect, with a usable rate of its own.
+namespace {
+
+TEST(EffectRecord, OtherRateIsTheRecordsWhenItDiffersFromTheProjects) {
+  auto with_rate = [](std::vector<uint8_t> b, float rate) {
+    memcpy(b.data() + 776, &rate, 4);
+    return b;
+  };
+  const std::vector<uint8_t> at48k = record("C:\\fx\\a.dll", 0);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint32_t project;
+    float runs_at;
+  } cases[] = {
+      {"differs", at48k, 44100, 48000.0f},
+      {"the same", at48k, 48000, 0.0f},
+      {"no effect named", record("", 0), 44100, 0.0f},
+      {"rate 0: the project's", with_rate(at48k, 0.0f), 44100, 0.0f},
+      {"negative", with_rate(at48k, -1.0f), 44100, 0.0f},
+      {"not a number", with_rate(at48k, NAN), 44100, 0.0f},
+      {"another filter's record", std::vector<uint8_t>(16, 1), 44100, 0.0f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(effect_record_other_rate(c.bytes, c.project), c.runs_at) << c.what;
 }
 
 }  // namespace

@@ -182,11 +182,73 @@ TEST(ImageFile, LimitIsTwoToThe25PixelsAnd16384ASide) {
   for (size_t i = 0; i < img.size(); ++i) ASSERT_EQ(img.bgra[i], i % 4 == 3 ? 255 : 0) << i;
 }
 
-// stb leaves the rows of a truncated PPM or TGA unwritten and takes a BMP's
+// A file cut short anywhere before its last pixel is refused, never
+// decoded with black or transparent pixels stb makes up for what is
+// missing: each case decodes whole, and every shorter cut fails, saying
+// "truncated" once the cut is past the header.
+TEST(ImageFile, TruncatedPgmPpmBmpAndGifAreRefused) {
+  // 2 x 2 GIF, two colours (red, green), pixels 0 1 1 0: LZW codes clear,
+  // 0, 1, 1 (3 bits), 0, end (4 bits), in one sub-block, then the trailer.
+  const std::string gif = std::string("GIF89a\x02\x00\x02\x00\x80\x00\x00", 13) + std::string("\xFF\x00\x00\x00\xFF\x00", 6) +
+                          std::string("\x2C\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x03\x44\x02\x05\x00\x3B", 17);
+  // The same pixels behind a graphic control extension and a comment.
+  const std::string gif_ext = gif.substr(0, 19) + std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8) +
+                              std::string("\x21\xFE\x02hi\x00", 6) + gif.substr(19);
+  // 24-bit, 3 x 2: rows of 9 bytes padded to 12, the last row's padding left out.
+  std::string bmp = std::string("BM\x00\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00", 14) +
+                    std::string("\x28\x00\x00\x00\x03\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00", 16) +
+                    std::string(24, '\0') + std::string(12, '\x40') + std::string(9, '\x80');  // last row unpadded
+  std::vector<uint8_t> bmp32;  // our own writer's, 32-bit with alpha
+  ASSERT_TRUE(image_encode(sample(3, 2), IMAGE_BMP, bmp32));
+  const size_t bmp32_pixels = bmp32[10] | bmp32[11] << 8;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t header;  // cuts from here on say "truncated"
+    size_t whole;   // the shortest length that decodes
+  } cases[] = {
+      {"pgm", bytes_of("P5 3 2 255\n" + std::string(6, '\x11')), 11, 17},
+      {"ppm", bytes_of("P6\n# a comment\n2 2\n255\n" + std::string(12, '\x22')), 23, 35},
+      {"bmp 24-bit", bytes_of(bmp), 54, 54 + 12 + 9},
+      {"bmp 32-bit", bmp32, bmp32_pixels, bmp32.size()},
+      {"gif", bytes_of(gif), 13, gif.size() - 1},
+      {"gif with extensions", bytes_of(gif_ext), 13, gif_ext.size() - 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Image img;
+    std::string error;
+    ASSERT_TRUE(image_decode(k.bytes.data(), k.whole, img, error)) << error;
+    for (size_t n = 1; n < k.whole; ++n) {
+      error.clear();
+      ASSERT_FALSE(image_decode(k.bytes.data(), n, img, error)) << "cut at " << n << " decoded";
+      EXPECT_EQ(img.bgra, nullptr);
+      if (n >= k.header) {
+        ASSERT_NE(error.find("truncated"), std::string::npos) << "cut at " << n << ": " << error;
+      }
+    }
+  }
+}
+
+// A size below 1 in a header is no picture at all, not one too large.
+TEST(ImageFile, ASideBelowOneIsAnInvalidSize) {
+  std::string bmp = std::string("BM\x00\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00", 14) +
+                    std::string("\x28\x00\x00\x00\xFC\xFF\xFF\xFF\x02\x00\x00\x00\x01\x00\x20\x00", 16) +  // width -4
+                    std::string(24 + 32, '\0');
+  for (const std::string& bytes : {std::string("P5 -4 4 255\n") + std::string(16, '\0'), bmp}) {
+    int w = 0, h = 0;
+    std::string error;
+    EXPECT_FALSE(image_probe(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, h, error));
+    EXPECT_NE(error.find("is not a valid picture size"), std::string::npos) << error;
+    EXPECT_EQ(error.find("larger"), std::string::npos) << error;
+  }
+  EXPECT_EQ(image_size_refusal(-4, 3), "-4x3 is not a valid picture size (each side at least 1)");
+}
+
+// stb leaves the rows of a truncated TGA unwritten and takes a BMP's
 // missing palette entries from its stack: those pixels must be black, never
 // what the heap or stack held.
 TEST(ImageFile, WhatAFileDoesNotGiveReadsBlack) {
-  std::string ppm = "P6 4 4 255\n" + std::string("\x10\x20\x30\x40\x50\x60", 6);
   // Uncompressed 24-bit TGA, 4 x 4, top row first, with its top row only (blue, green, red).
   std::string tga = std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x04\x00\x04\x00\x18\x20", 18) +
                     "\x30\x20\x10" + std::string(9, '\x30');
@@ -199,8 +261,7 @@ TEST(ImageFile, WhatAFileDoesNotGiveReadsBlack) {
     std::string bytes;
     int w, h, given;  // pixels stb takes from the file, from the top left
     uint8_t first[3];  // the first pixel, blue first
-  } cases[] = {{"ppm", ppm, 4, 4, 0, {0, 0, 0}},  // stb reads all rows at once, or none
-               {"tga", tga, 4, 4, 4, {0x30, 0x20, 0x10}},
+  } cases[] = {{"tga", tga, 4, 4, 4, {0x30, 0x20, 0x10}},
                {"bmp", bmp, 2, 1, 1, {0x00, 0x00, 0xFF}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <utility>
+
 #include "cli_expect.h"
 #include "host_frames.h"
 #include "cli_pictures.h"
@@ -240,10 +242,19 @@ TEST_F(Output, ConfigShowsTheFilterWindowAndSavesOnClose) {
   EXPECT_EQ(memcmp(b.data(), defaults, 16), 0);
 }
 
+// A window owned by owner, holding a child: the helper's window that
+// carries a 64-bit effect's editor over tonebarrow's editor window.
+BOOL CALLBACK take_owned_holder(HWND w, LPARAM l) {
+  auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(l);
+  if (GetWindow(w, GW_OWNER) != found->first || !GetWindow(w, GW_CHILD)) return TRUE;
+  found->second = w;
+  return FALSE;
+}
+
 // tonebarrow's window driven as a user would: button 1 and the real file
 // dialog choose the 64-bit GainPan, which tonebarrow runs in its helper;
-// button 2 shows its editor, embedded in tonebarrow's editor window across
-// the processes; then both windows are closed and the record names it.
+// button 2 shows its editor, in the helper's window kept over tonebarrow's
+// editor window; then both windows are closed and the record names it.
 TEST_F(Output, ConfigChoosesA64BitEffectAndShowsItsEditorFromTheHelper) {
   std::string rec = dir + "/tonebarrow.rec", path = host_path(EXAMPLE_EFFECT64_DLL);
   int stage = 0;
@@ -273,7 +284,9 @@ TEST_F(Output, ConfigChoosesA64BitEffectAndShowsItsEditorFromTheHelper) {
         stage = 3;
       } else if (stage == 3 && dlg && !strcmp(title, "VST Editor")) {
         Sleep(300);  // a few idle ticks
-        if (HWND child = GetWindow(dlg, GW_CHILD)) GetWindowThreadProcessId(child, &editor_child_pid);
+        std::pair<HWND, HWND> holder(dlg, nullptr);
+        EnumWindows(take_owned_holder, reinterpret_cast<LPARAM>(&holder));
+        if (holder.second) GetWindowThreadProcessId(holder.second, &editor_child_pid);
         PostMessageA(dlg, WM_CLOSE, 0, 0);
         stage = 4;
       } else if (stage == 4 && !dlg) {
@@ -284,7 +297,7 @@ TEST_F(Output, ConfigChoosesA64BitEffectAndShowsItsEditorFromTheHelper) {
   });
   EXPECT_EQ(stage, 5);
   ASSERT_EQ(r.code, 0u) << r.err;
-  EXPECT_NE(editor_child_pid, 0u) << "no editor inside tonebarrow's window";
+  EXPECT_NE(editor_child_pid, 0u) << "no editor over tonebarrow's window";
   EXPECT_NE(editor_child_pid, plughost_pid) << "the editor should be the helper's window";
   std::vector<uint8_t> b;
   ASSERT_TRUE(read_bytes(rec, b));

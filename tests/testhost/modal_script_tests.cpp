@@ -206,6 +206,37 @@ TEST(ModalWatch, MessageBoxWhileLoadingFailsAndIsClosed) {
   EXPECT_EQ(modal_finish().failures, f);  // the report since the last finish
 }
 
+// A plug-in whose dialog leaves its modes for the messages the dialog's
+// loop sends the host's window (WM_ENTERIDLE, 0x0121) is caught there,
+// though the host's timer tick, which that loop dispatches after the
+// plug-in's hook has put the modes back, finds nothing wrong; the same
+// dialog that also restores the modes before every sent message passes.
+TEST(ModalWatch, ModesLeftForTheHostsWindowProceduresFail) {
+  PluginDll dll;
+  FilterObject obj;
+  ASSERT_TRUE(load_plugin(dll, PROBE_LOOP_MODES, "GetFilterTable"));
+  ASSERT_TRUE(create_filter_object(obj, dll));
+  filter_init(obj);
+  for (WPARAM id : {WPARAM{101}, WPARAM{102}}) {
+    SCOPED_TRACE(id);
+    modal_expect([](HWND) {});  // the dialog ends itself
+    std::vector<std::string> f = failures_of([&] {
+      filter_send_message(obj, WM_COMMAND, id, 0);
+      modal_finish();
+    });
+    if (id == 101) {
+      ASSERT_EQ(f.size(), 1u);
+      EXPECT_TRUE(has(f, "the host's window procedure (message 0x0121 to window ")) << f[0];
+      EXPECT_TRUE(has(f, "in the message loop of func_WndProc ran with MXCSR 0x9f")) << f[0];
+    } else {
+      EXPECT_EQ(f, std::vector<std::string>{});
+    }
+  }
+  filter_exit(obj);
+  destroy_filter_object(obj);
+  unload_plugin(dll);
+}
+
 // A "user" of the test's own: answers the box with OK.
 void CALLBACK user_answers(HWND, UINT, UINT_PTR, DWORD) {
   if (HWND box = FindWindowA("#32770", box_caption)) EndDialog(box, IDOK);

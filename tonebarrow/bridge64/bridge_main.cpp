@@ -12,6 +12,7 @@
 #include "../bridge_protocol.h"
 #include "../bridge_signal.h"
 #include "bridge_serve.h"
+#include "editor_host.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ void on_abort(int) { end_with(BRIDGE_FAULT_ABORT, 3); }
 void pump_messages() {
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (!m.hwnd && m.message == BRIDGE_MSG_EDITOR_MOVED) {
+      editor_host_follow();
+      continue;
+    }
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }

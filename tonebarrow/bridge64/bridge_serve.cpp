@@ -1,6 +1,7 @@
 // The helper's side of each request (bridge_serve.h). The effect runs here
 // under its own floating-point modes; the editor's never reach it, and what
-// it sets never reaches the editor. Blocks go to processReplacing exactly as
+// it sets never reaches the editor. What its DLL's start-up and freeing set
+// stays too: the helper's own code does no floating-point arithmetic. Blocks go to processReplacing exactly as
 // tonebarrow told them: same sample count, its channels in the shared
 // section.
 #include "bridge_serve.h"
@@ -10,6 +11,7 @@
 
 #include "../../sdk/vst2.h"
 #include "../host_answers.h"
+#include "editor_host.h"
 
 BridgeControl* bridge_control;
 
@@ -82,12 +84,22 @@ int32_t forward_dispatch(BridgeControl* c) {
       c->rect[3] = r->right;
       c->rect_set = 1;
     }
+  } else if (bridge_text_opcode(c->opcode)) {
+    char text[BRIDGE_TEXT_SIZE] = {};
+    c->result = dispatch(c->opcode, c->index, static_cast<VstIntPtr>(c->value), text, c->opt);
+    text[BRIDGE_TEXT_SIZE - 1] = 0;  // whatever the effect wrote
+    memcpy(c->text, text, sizeof text);
+    c->text_set = 1;
   } else if (c->opcode == effEditOpen) {
-    HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(c->value));
-    c->result = dispatch(c->opcode, c->index, 0, parent, c->opt);
+    // The editor goes into a window of this process kept over tonebarrow's
+    // (editor_host.h); without one, into tonebarrow's window itself.
+    HWND owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(c->value));
+    HWND parent = editor_host_open(owner);
+    c->result = dispatch(c->opcode, c->index, 0, parent ? parent : owner, c->opt);
   } else {
     c->result = dispatch(c->opcode, c->index, static_cast<VstIntPtr>(c->value), nullptr, c->opt);
   }
+  if (c->opcode == effEditClose || c->opcode == effClose) editor_host_close();
   if (c->opcode == effClose) effect = nullptr;  // the record is the effect's again
   return BRIDGE_OK;
 }
@@ -143,6 +155,7 @@ int32_t process(BridgeControl* c) {
 bool bridge_serve() {
   BridgeControl* c = bridge_control;
   c->rect_set = 0;
+  c->text_set = 0;
   int32_t status = BRIDGE_REFUSED;
   bool go_on = true;
   if (bridge_request_valid(*c, audio_frames, audio_channels)) {
@@ -164,6 +177,7 @@ bool bridge_serve() {
       case BRIDGE_OP_PROCESS: status = process(c); break;
       case BRIDGE_OP_MAP_AUDIO: status = map_audio(c); break;
       case BRIDGE_OP_QUIT:
+        editor_host_close();
         unmap_audio();
         if (module) FreeLibrary(module);
         module = nullptr;

@@ -1,9 +1,12 @@
 // The checks of what tonebarrow and its 64-bit helper write for each other
 // in shared memory: the audio section's size, a request against the section
-// the helper mapped, an answer against the request tonebarrow made.
+// the helper mapped, an answer against the request tonebarrow made, the
+// parameter texts it answers.
 #include <gtest/gtest.h>
 
 #include <string.h>
+
+#include <string>
 
 #include "bridge_protocol.h"
 
@@ -97,3 +100,41 @@ TEST(BridgeProtocol, AnswerMustBeToThisRequestWithAStatusItsOpMayGive) {
 }
 
 }  // namespace
+
+// ---- parameter texts
+
+TEST(BridgeProtocol, ParameterTextsCrossAndNoOtherOpcode) {
+  for (int32_t op : {6, 7, 8}) EXPECT_TRUE(bridge_text_opcode(op)) << op;  // label, display, name
+  // effOpen, effGetProgramName, effSetSampleRate, effEditGetRect, effEditOpen, effGetEffectName
+  for (int32_t op : {0, 5, 9, 10, 13, 14, 45, -1}) EXPECT_FALSE(bridge_text_opcode(op)) << op;
+}
+
+struct TextCase {
+  const char* what;
+  int32_t text_set;
+  size_t written;  // bytes of 'x' at the field's start, the rest as fill
+  char fill;
+  size_t taken;    // the length tonebarrow keeps
+};
+
+TEST(BridgeProtocol, AnsweredTextIsCutAtTheFieldsEndAndTakenOnlyWhenSet) {
+  const TextCase cases[] = {
+      {"a short text", 1, 5, 0, 5},
+      {"200 characters", 1, 200, 0, 200},
+      {"the whole field, no zero", 1, BRIDGE_TEXT_SIZE, 'x', BRIDGE_TEXT_SIZE - 1},
+      {"zero at the last byte", 1, BRIDGE_TEXT_SIZE - 1, 0, BRIDGE_TEXT_SIZE - 1},
+      {"not set", 0, 5, 0, 0},
+      {"set to nonsense", 7, 5, 0, 0},
+  };
+  for (const TextCase& k : cases) {
+    BridgeControl c = control();
+    memset(c.text, k.fill, sizeof c.text);
+    memset(c.text, 'x', k.written);
+    c.text_set = k.text_set;
+    char out[BRIDGE_TEXT_SIZE];
+    memset(out, '?', sizeof out);
+    bridge_take_text(c, out);
+    EXPECT_EQ(strlen(out), k.taken) << k.what;
+    EXPECT_EQ(std::string(out), std::string(k.taken, 'x')) << k.what;
+  }
+}

@@ -19,3 +19,10 @@ for f in "$dir"/tbfx_*.dll; do
 done
 [ $n -ge 20 ] || { echo "only $n test effects in $dir"; exit 1; }
 echo "$n test effects import only system DLLs"
+# The -ffast-math effect really links GCC's crtfastmath.o, whose constructor
+# sets MXCSR (ldmxcsr) while the DLL loads; its own code sets no modes.
+if ! (i686-w64-mingw32-objdump -d "$dir/tbfx_fast_math.dll" 2>/dev/null || x86_64-w64-mingw32-objdump -d "$dir/tbfx_fast_math.dll") |
+     awk '/^[0-9a-f]+ <.*>:$/{fn=$2} /ldmxcsr/ && fn ~ /set_fast_math/{found=1} END{exit !found}'; then
+  echo "tbfx_fast_math.dll has no ldmxcsr in crtfastmath's start-up"; exit 1
+fi
+echo "tbfx_fast_math.dll sets MXCSR from crtfastmath's start-up"

@@ -10,7 +10,8 @@
 // Like many third-party effects, each sets flush-to-zero, denormals-are-zero,
 // a rounding mode and x87 single precision and leaves them set
 // (FX_SETS_MODES, on unless a variant turns it off; FX_EDITOR_MODES: its
-// editor window's own timer sets them too). Some variants size their
+// editor window's own timer sets them too; others set them while the DLL
+// loads and is freed, or in the editor's painting). Some variants size their
 // scratch memory by the block size
 // told (FX_SCRATCH_TOLD) or asked of the host (FX_SCRATCH_ASKED), the
 // scratch ending at a no-access page, so a longer block faults at once.
@@ -112,6 +113,28 @@
 #define FX_PROGRAMS 1
 #endif
 
+// plughost's shut-down: an effect that ends its process when closed.
+#ifndef FX_EXIT_IN_CLOSE  // effClose calls ExitProcess
+#define FX_EXIT_IN_CLOSE 0
+#endif
+// Floating-point modes outside the effect's calls: set while its DLL loads
+// and is freed, and by its editor's painting.
+#ifndef FX_DLLMAIN_MODES  // DllMain sets them at attach (rounding down) and at detach (toward zero)
+#define FX_DLLMAIN_MODES 0
+#endif
+#ifndef FX_STATIC_MODES  // so does a static object's constructor and destructor
+#define FX_STATIC_MODES 0
+#endif
+#ifndef FX_EDITOR_PAINT_MODES  // the editor's WM_PAINT sets them (rounding down); effEditIdle repaints it
+#define FX_EDITOR_PAINT_MODES 0
+#endif
+// For the host's generic editor (effects without an editor of their own).
+#ifndef FX_PARAM_TEXTS  // names, labels and display texts: 0 short ones ("P3", "%", "12"); 1 the short
+#define FX_PARAM_TEXTS 0  // text run on to 200 characters; 2 to 256 bytes with no zero; 3 names in Shift-JIS
+#endif
+#ifndef FX_AUTOMATE_IN_PROCESS  // processReplacing sets parameter 1 to 0.875 and reports it (audioMasterAutomate)
+#define FX_AUTOMATE_IN_PROCESS 0
+#endif
 #ifndef FX_UNIQUE_ID
 #define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
 #endif
@@ -157,8 +180,9 @@ struct Instance {
 const uint32_t kModesFtzDaz = 0x8040;
 const uint32_t kRoundToZero = 0x6000, kRoundUp = 0x4000, kRoundDown = 0x2000;
 
-void set_modes(uint32_t rounding) {
-  if (!FX_SETS_MODES) return;
+// Also what start-up and freeing set (FX_DLLMAIN_MODES, FX_STATIC_MODES),
+// whatever FX_SETS_MODES says.
+void set_modes_outside_calls(uint32_t rounding) {
   _mm_setcsr((_mm_getcsr() & ~0x6000u) | kModesFtzDaz | rounding);
   // x87: precision control 00 (single), rounding control from the same two bits.
   uint16_t cw;
@@ -166,6 +190,17 @@ void set_modes(uint32_t rounding) {
   cw = static_cast<uint16_t>((cw & ~0x0F00) | ((rounding >> 13) << 10));
   __asm__ __volatile__("fldcw %0" : : "m"(cw));
 }
+
+void set_modes(uint32_t rounding) {
+  if (FX_SETS_MODES) set_modes_outside_calls(rounding);
+}
+
+#if FX_STATIC_MODES
+struct ModesAtStartAndExit {
+  ModesAtStartAndExit() { set_modes_outside_calls(kRoundDown); }
+  ~ModesAtStartAndExit() { set_modes_outside_calls(kRoundToZero); }
+} modes_at_start_and_exit;
+#endif
 
 void scratch_free(GuardedScratch& s) {
   if (s.base) VirtualFree(s.base, 0, MEM_RELEASE);
@@ -244,6 +279,16 @@ void record(const AEffect* self, int kind, int depth, int opcode = 0, int index 
   else append_remote(c);
 }
 
+// A parameter text of FX_PARAM_TEXTS into the host's buffer: base, run on
+// with the letters a to z over and over to the variant's length.
+void write_param_text(char* text, const char* base) {
+  const int length = FX_PARAM_TEXTS == 1 ? 200 : FX_PARAM_TEXTS == 2 ? 256 : 0;
+  int n = lstrlenA(base);
+  memcpy(text, base, static_cast<size_t>(n));
+  for (; n < length; ++n) text[n] = static_cast<char>('a' + n % 26);
+  if (FX_PARAM_TEXTS != 2) text[n] = 0;
+}
+
 // Every call to the host goes through here and is recorded with its answer.
 VstIntPtr ask_host(audioMasterCallback host, AEffect* fx, int opcode, int index = 0, VstIntPtr value = 0,
                    void* ptr = nullptr, float opt = 0.0f) {
@@ -303,6 +348,13 @@ void stop_thread(Instance* in) {
 const char kModesEditorClass[] = "tbfx_modes_editor";
 
 LRESULT CALLBACK modes_editor_proc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == WM_PAINT && FX_EDITOR_PAINT_MODES) {
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    EndPaint(h, &ps);
+    set_modes_outside_calls(kRoundDown);
+    return 0;
+  }
   if (message == WM_TIMER) {
     set_modes(kRoundDown);
     return 0;
@@ -312,7 +364,7 @@ LRESULT CALLBACK modes_editor_proc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 const char* editor_class() {
-  if (!FX_EDITOR_MODES) return "STATIC";
+  if (!FX_EDITOR_MODES && !FX_EDITOR_PAINT_MODES) return "STATIC";
   WNDCLASSA wc = {};
   if (!GetClassInfoA(self, kModesEditorClass, &wc)) {
     wc.lpfnWndProc = modes_editor_proc;
@@ -347,6 +399,7 @@ VstIntPtr edit_call(Instance* in, int opcode, void* ptr, int depth) {
         ask_host(in->host, &in->fx, audioMasterAutomate, 1, 0, nullptr, 0.875f);
       }
       if (FX_IDLE_IN_EDIT_IDLE && depth < kIdleDepthLimit) ask_host(in->host, &in->fx, audioMasterIdle);
+      if (FX_EDITOR_PAINT_MODES && in->child) InvalidateRect(in->child, nullptr, FALSE);
       set_modes(kRoundDown);
       return 0;
   }
@@ -408,6 +461,7 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
       }
       break;
     case effClose:
+      if (FX_EXIT_IN_CLOSE) ExitProcess(9);
       stop_thread(in);
       scratch_free(in->scratch);
       if (in->chunk) HeapFree(GetProcessHeap(), 0, in->chunk);
@@ -422,10 +476,11 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
     case effGetParamDisplay:
     case effGetParamLabel:
       if (ptr && index >= 0 && index < FX_PARAMS && index < kParamSlots) {
-        char* text = static_cast<char*>(ptr);  // 8 bytes, the interface's limit
-        if (opcode == effGetParamName) wsprintfA(text, "P%d", index);
-        else if (opcode == effGetParamDisplay) wsprintfA(text, "%d", static_cast<int>(in->params[index] * 100.0f));
-        else lstrcpyA(text, "%");
+        char base[32];  // 8 bytes are the interface's limit; FX_PARAM_TEXTS writes more
+        if (opcode == effGetParamName) wsprintfA(base, FX_PARAM_TEXTS == 3 ? "\x89\xb9\x97\xca%d" : "P%d", index);  // 音量
+        else if (opcode == effGetParamDisplay) wsprintfA(base, "%d", static_cast<int>(in->params[index] * 100.0f));
+        else lstrcpyA(base, "%");
+        write_param_text(static_cast<char*>(ptr), base);
         answer = 1;
       }
       break;
@@ -550,6 +605,10 @@ void __cdecl process_replacing(AEffect* fx, float** inputs, float** outputs, Vst
   if (FX_FAULT_PROCESS) fault_now();
   run(reinterpret_cast<Instance*>(fx), inputs, outputs, frames);
   reinterpret_cast<Instance*>(fx)->blocks_seen++;
+  if (FX_AUTOMATE_IN_PROCESS && FX_PARAMS > 1) {
+    reinterpret_cast<Instance*>(fx)->params[1] = 0.875f;
+    ask_host(reinterpret_cast<Instance*>(fx)->host, fx, audioMasterAutomate, 1, 0, nullptr, 0.875f);
+  }
   set_modes(kRoundUp);
   leave();
 }
@@ -623,8 +682,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE inst, DWORD reason, void* reserved) {
         reinterpret_cast<void*>(GetProcAddress(program, EFFECT_PROCESS_TAP)));
     if (!log_append) open_remote_log();
     record(nullptr, call_attach, 0);
+    if (FX_DLLMAIN_MODES) set_modes_outside_calls(kRoundDown);
   } else if (reason == DLL_PROCESS_DETACH && !reserved) {
     record(nullptr, call_detach, 0);
+    if (FX_DLLMAIN_MODES) set_modes_outside_calls(kRoundToZero);
     if (depth_slot != TLS_OUT_OF_INDEXES) TlsFree(depth_slot);
   }
   return TRUE;

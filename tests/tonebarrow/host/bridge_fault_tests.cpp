@@ -133,7 +133,7 @@ TEST_F(BridgeFixture, HelperDyingWhileItsEditorIsOpenClosesTonebarrowsWindow) {
   std::shared_ptr<MessageSeen> seen;
   modal_expect([&](HWND h) {
     editor = h;
-    had_child = FindWindowExA(h, nullptr, "Static", "tbfx editor") != nullptr;
+    had_child = FindWindowExA(effect_editor_parent(h), nullptr, "Static", "tbfx editor") != nullptr;
     Sleep(100);  // idle ticks: the effect reports parameter 1 moved
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);

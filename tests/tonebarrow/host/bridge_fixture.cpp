@@ -7,17 +7,20 @@ std::string effect64_path(const std::string& name) {
   return host_path(std::string(TB_EFFECT64_DIR) + "/tbfx_" + name + ".dll");
 }
 
-int helper_processes() {
+std::vector<DWORD> helper_process_ids() {
+  std::vector<DWORD> ids;
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return -1;
+  if (snap == INVALID_HANDLE_VALUE) return ids;
   PROCESSENTRY32 e = {};
   e.dwSize = sizeof e;
-  int n = 0;
   for (BOOL more = Process32First(snap, &e); more; more = Process32Next(snap, &e))
-    if (e.th32ParentProcessID == GetCurrentProcessId() && !_stricmp(e.szExeFile, "tonebarrow_bridge64.exe")) ++n;
+    if (e.th32ParentProcessID == GetCurrentProcessId() && !_stricmp(e.szExeFile, "tonebarrow_bridge64.exe"))
+      ids.push_back(e.th32ProcessID);
   CloseHandle(snap);
-  return n;
+  return ids;
 }
+
+int helper_processes() { return static_cast<int>(helper_process_ids().size()); }
 
 void BridgeFixture::TearDown() {
   Tonebarrow::TearDown();

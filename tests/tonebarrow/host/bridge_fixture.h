@@ -8,8 +8,9 @@
 std::string effect64_path(const std::string& name);
 
 // Helper processes (tonebarrow_bridge64.exe) this process started that
-// still run.
+// still run, and their ids.
 int helper_processes();
+std::vector<DWORD> helper_process_ids();
 
 class BridgeFixture : public Tonebarrow {
  protected:

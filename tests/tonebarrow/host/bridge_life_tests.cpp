@@ -51,10 +51,16 @@ const Case kCases[] = {
     {"scratch_told", false, {{1601, 2, 0}, {1602, 2, 1}, {1601, 2, 2}, {1602, 2, 3}}},
     {"scratch_asked", false, {{1601, 2, 0}, {1602, 2, 1}}},
     {"modes", false, kStereoStream},
+    // Modes set while the DLL loads and is freed: the helper runs the
+    // effect's whole life in its modes, as tonebarrow does in-process.
+    {"dllmain_modes", false, kStereoStream},
+    {"static_modes", false, kStereoStream},
+    {"fast_math", false, kStereoStream},
 };
 
 struct Outcome {
   Texts calls;  // every record, host-callback answers included
+  Texts mxcsr;  // the MXCSR control bits each record was made in
   std::vector<BOOL> answers;
   std::vector<std::vector<int16_t>> blocks;
   std::vector<uint8_t> saved;  // the record with its path cleared
@@ -88,7 +94,12 @@ class BridgeLifeTest : public BridgeFixture, public ::testing::WithParamInterfac
     o.saved = filter_project_save(obj).data;
     for (size_t i = 0; i < 260 && i < o.saved.size(); ++i) o.saved[i] = 0;
     EXPECT_TRUE(filter_project_load(obj, project_record(RecordFields{})));  // unloads, loads nothing
-    for (const EffectCall& c : effect_calls()) o.calls.push_back(describe(c));
+    for (const EffectCall& c : effect_calls()) {
+      o.calls.push_back(describe(c));
+      char m[16];
+      snprintf(m, sizeof m, "%04x", static_cast<unsigned>(c.mxcsr & 0xFFC0));
+      o.mxcsr.push_back(m);
+    }
     return o;
   }
 };
@@ -103,6 +114,7 @@ TEST_P(BridgeLifeTest, SameCallsAnswersAndSoundAsInProcess) {
   Outcome bridged = run(effect64_path(k.effect), k);
   EXPECT_FALSE(here.calls.empty());
   EXPECT_EQ(bridged.calls, here.calls);
+  EXPECT_EQ(bridged.mxcsr, here.mxcsr);
   EXPECT_EQ(bridged.answers, here.answers);
   EXPECT_EQ(bridged.blocks, here.blocks);
   EXPECT_EQ(bridged.saved, here.saved);

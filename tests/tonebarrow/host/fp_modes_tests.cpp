@@ -1,7 +1,8 @@
 // tonebarrow.auf with an effect that does what many third-party effects do:
 // switches on flush-to-zero and denormals-are-zero, changes the rounding
 // and sets the x87 unit to single precision in effOpen, processReplacing,
-// effEditIdle and its editor's own window, and never switches them off.
+// effEditIdle and its editor's own window, and never switches them off;
+// and with effects that set them while their DLL loads and is freed.
 // The strict host fails any call that comes back with other modes than it
 // went in with, and any host code that runs in other modes inside the
 // editor window's loop; the effect's records show which modes each of its
@@ -98,8 +99,9 @@ TEST_F(Tonebarrow, EffectRunsInTheModesItLeftAndTheHostKeepsItsOwn) {
 
 // The editor window: the 20 ms idle and the effect's own window (a timer of
 // its own) set the effect's modes inside the window's loop; the host's code
-// there (the test host's tick, the host timer below) runs in the host's
-// modes, and audio nested in the loop runs the effect in what its idle left.
+// there (the test host's tick and window procedures, the host timer below)
+// runs in the host's modes, and audio nested in the loop runs the effect in
+// what its idle left.
 class EditorLoop : public Tonebarrow {
  public:
   BOOL send_block() {
@@ -118,9 +120,15 @@ void CALLBACK visit_tick(HWND, UINT, UINT_PTR id, DWORD) {
   }
 }
 
-TEST_F(EditorLoop, OfAnEffectThatSetsModesKeepsTheHostsModes) {
+// The same with an editor whose painting sets the modes (each idle
+// repaints it): between the messages the loop dispatches, it sends its
+// owner, the host's window, WM_ENTERIDLE and others, which the strict host
+// checks in its window procedures.
+class EditorLoopOf : public EditorLoop, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EditorLoopOf, AnEffectThatSetsModesKeepsTheHostsModes) {
   const Modes host = modes_now();
-  ASSERT_TRUE(load_effect_project("modes"));
+  ASSERT_TRUE(load_effect_project(GetParam()));
   LoopVisit v = {this, nullptr, 0, {}, FALSE};
   visit = &v;
   modal_expect([&](HWND h) {
@@ -139,6 +147,47 @@ TEST_F(EditorLoop, OfAnEffectThatSetsModesKeepsTheHostsModes) {
   ASSERT_GE(modes_of(call_dispatcher, effEditIdle).size(), 3u);
   EXPECT_EQ(modes_of(call_process_replacing),
             (std::vector<std::string>{modes_text(effect_modes(kRoundDown, host))}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EditorLoopOf, ::testing::Values("modes", "paint_modes"));
+
+// Effects whose DLL sets modes while it loads and is freed: DllMain, a
+// static object's constructor and destructor, the constructor GCC links
+// into an effect built with -ffast-math (flush-to-zero and
+// denormals-are-zero only). The host's modes come back after the load and
+// after the freeing (the strict host checks every call); the entry and
+// effOpen run in what the start-up left; the freeing runs in what the
+// effect's last call left (the records of DllMain's detach show it).
+TEST_F(Tonebarrow, ModesSetWhileTheDllLoadsAndIsFreedAreTheEffectsOwn) {
+  const Modes host = modes_now();
+  const Modes fast_math = {host.mxcsr | kFtzDaz, host.x87};
+  const struct {
+    const char* effect;
+    Modes start_up;   // what the entry runs in
+    Modes last_left;  // what the freeing runs in: processReplacing's, unless the effect sets none
+  } cases[] = {
+      {"dllmain_modes", effect_modes(kRoundDown, host), effect_modes(kRoundUp, host)},
+      {"static_modes", effect_modes(kRoundDown, host), effect_modes(kRoundUp, host)},
+      {"fast_math", fast_math, fast_math},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.effect);
+    effect_calls_clear();
+    ASSERT_TRUE(load_effect_project(c.effect));
+    EXPECT_EQ(modes_text(modes_now()), modes_text(host));
+    auto block = make_block(64, 2, [](int i, int) { return i; });
+    ASSERT_TRUE(proc(block, 2, 1));
+    ASSERT_TRUE(filter_project_load(obj, project_record(RecordFields{})));  // frees the DLL, loads nothing
+    EXPECT_EQ(modes_text(modes_now()), modes_text(host));
+
+    EXPECT_EQ(modes_of(call_entry), (std::vector<std::string>{modes_text(c.start_up)}));
+    std::vector<std::string> dispatched = modes_of(call_dispatcher);
+    ASSERT_FALSE(dispatched.empty());
+    EXPECT_EQ(dispatched[0], modes_text(c.start_up));  // effOpen
+    EXPECT_EQ(modes_of(call_detach), (std::vector<std::string>{modes_text(c.last_left)}));
+    if (std::string(c.effect) == "dllmain_modes")  // DllMain itself starts from the host's modes
+      EXPECT_EQ(modes_of(call_attach), (std::vector<std::string>{modes_text(host)}));
+  }
 }
 
 // What another effect of the same DLL and the next load start from: the

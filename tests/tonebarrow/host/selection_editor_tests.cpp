@@ -128,6 +128,8 @@ struct EditorSeen {
   HWND window = nullptr;
   ModalWindow read;
   HWND owner = nullptr;
+  HWND parent = nullptr;  // what the effect's editor was made in
+  RECT parent_on_screen = {}, client_on_screen = {};
   HWND effect_child = nullptr;
   bool child_visible = false;
   RECT dialog_units = {0, 0, 100, 100};  // the template's size in this window's pixels
@@ -139,7 +141,11 @@ std::shared_ptr<EditorSeen> look_at_editor_then(std::function<void(HWND)> then) 
     seen->window = h;
     seen->read = modal_read(h);
     seen->owner = GetWindow(h, GW_OWNER);
-    seen->effect_child = FindWindowExA(h, nullptr, "Static", "tbfx editor");
+    seen->parent = effect_editor_parent(h);
+    if (seen->parent) GetWindowRect(seen->parent, &seen->parent_on_screen);
+    GetClientRect(h, &seen->client_on_screen);
+    MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&seen->client_on_screen), 2);
+    seen->effect_child = FindWindowExA(seen->parent, nullptr, "Static", "tbfx editor");
     seen->child_visible = seen->effect_child && IsWindowVisible(seen->effect_child);
     MapDialogRect(h, &seen->dialog_units);
     then(h);
@@ -180,8 +186,17 @@ TEST_P(EditorSizeTest, WindowHoldsTheEffectsEditorAtItsSizeAndIdlesIt) {
   EXPECT_EQ(seen->read.style & want_style, want_style);
   EXPECT_EQ(seen->read.style & (DS_SETFONT | WS_THICKFRAME | WS_CHILD), 0u);
   EXPECT_TRUE(seen->read.ex_style & WS_EX_DLGMODALFRAME);
+#ifdef TB_BRIDGED
+  // The helper's window holds the effect's editor, exactly over the client area.
+  EXPECT_TRUE(seen->read.controls.empty());
+  EXPECT_NE(seen->parent, seen->window);
+  EXPECT_TRUE(EqualRect(&seen->parent_on_screen, &seen->client_on_screen))
+      << seen->parent_on_screen.left << "," << seen->parent_on_screen.top << " " << seen->parent_on_screen.right << ","
+      << seen->parent_on_screen.bottom;
+#else
   ASSERT_EQ(seen->read.controls.size(), 1u);  // the effect's editor only
   EXPECT_EQ(seen->read.controls[0].hwnd, seen->effect_child);
+#endif
   EXPECT_EQ(seen->owner, obj.window);
   int w = seen->read.client.right - seen->read.client.left, h = seen->read.client.bottom - seen->read.client.top;
   if (k.width) {
@@ -196,7 +211,7 @@ TEST_P(EditorSizeTest, WindowHoldsTheEffectsEditorAtItsSizeAndIdlesIt) {
   std::vector<EffectCall> calls = effect_calls();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(describe(calls[0]), "effEditOpen p=*");
-  EXPECT_EQ(calls[0].ptr, reinterpret_cast<uintptr_t>(seen->window));
+  EXPECT_EQ(calls[0].ptr, reinterpret_cast<uintptr_t>(seen->parent));
   EXPECT_EQ(describe(calls[1]), "effEditGetRect p=*");
   Texts t = call_texts(true);
   EXPECT_EQ(t.back(), "effEditClose");
@@ -208,6 +223,7 @@ TEST_P(EditorSizeTest, WindowHoldsTheEffectsEditorAtItsSizeAndIdlesIt) {
   for (const EffectCall& c : calls) EXPECT_EQ(c.thread, host_thread);
 #endif
   EXPECT_FALSE(IsWindow(seen->window));
+  EXPECT_FALSE(IsWindow(seen->parent));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EditorSizeTest, ::testing::ValuesIn(kEditorSizes),

@@ -102,6 +102,37 @@ void Tonebarrow::TearDown() {
   modal_finish();
 }
 
+namespace {
+
+struct OwnedSearch {
+  HWND owner, found;
+};
+
+BOOL CALLBACK take_foreign_owned(HWND w, LPARAM l) {
+  auto* s = reinterpret_cast<OwnedSearch*>(l);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (GetWindow(w, GW_OWNER) != s->owner || pid == GetCurrentProcessId()) return TRUE;
+  s->found = w;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND effect_editor_parent(HWND editor_window) {
+  OwnedSearch s = {editor_window, nullptr};
+  EnumWindows(take_foreign_owned, reinterpret_cast<LPARAM>(&s));
+  if (!s.found) return editor_window;
+  // Shown when the helper has followed the window's own showing.
+  const DWORD start = GetTickCount();
+  MSG m;
+  while (!IsWindowVisible(s.found) && GetTickCount() - start < 2000) {
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(1);
+  }
+  return IsWindowVisible(s.found) ? s.found : nullptr;
+}
+
 BOOL Tonebarrow::load_effect_project(const std::string& name, float rate, int32_t block,
                                      const std::vector<float>& values, int param_count) {
   RecordFields f;

@@ -43,6 +43,11 @@ struct MessageSeen {
 // then press its OK button.
 std::shared_ptr<MessageSeen> expect_message_box();
 
+// The window the effect's editor was made in, for tonebarrow's editor
+// window: that window itself in-process; for a 64-bit effect the helper's
+// window owned by it, once the helper has shown it (null if it never does).
+HWND effect_editor_parent(HWND editor_window);
+
 // "ロード失敗" and "エフェクトのロードに失敗しました\n" in Shift-JIS.
 extern const char kLoadFailedCaption[];
 extern const char kLoadFailedText[];
