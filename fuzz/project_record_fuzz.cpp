@@ -30,7 +30,7 @@ void check_record(const EffectProjectData& r, const ProjectLoadPlan& plan) {
   check(plan.sample_rate == r.sample_rate && plan.block_size == r.block_size);
   check(!plan.load || r.effect_path[0] != 0);
   check(plan.report == (r.effect_path[0] != 0));
-  check(params_to_restore(r) >= 0 && params_to_restore(r) <= MAX_STORED_PARAMS);
+  check(params_to_restore(r, MAX_STORED_PARAMS) >= 0 && params_to_restore(r, MAX_STORED_PARAMS) <= MAX_STORED_PARAMS);
   char text[LOAD_FAILURE_TEXT_SIZE];
   size_t len = format_load_failure(text, r);
   check(len < LOAD_FAILURE_TEXT_SIZE && text[len] == 0);

@@ -105,9 +105,10 @@ void stereo_spread_in(const int16_t* block, float* const* dst, int n, int frames
 }
 
 // Other layouts channel by channel, one array written at a time: eight
-// samples gathered at the block's stride, then converted together.
-void spread_in_any(const int16_t* block, float* const* dst, int ch, int frames) {
-  for (int c = 0; c < ch; ++c) {
+// samples gathered at the block's stride (ch), then converted together;
+// the first count host channels go to the first count arrays.
+void spread_in_any(const int16_t* block, float* const* dst, int ch, int count, int frames) {
+  for (int c = 0; c < count; ++c) {
     float* d = dst[c];
     const int16_t* s = block + c;
     int i = 0;
@@ -199,20 +200,24 @@ void silence(int16_t* block, int ch, int frames) {
 
 void convert_input(const int16_t* block, int ch, const ChannelBuffers& in) {
   const int n = in.channel_count, frames = in.frame_count;
-  if (n <= 0) return;  // no inputs: nothing to fill
+  if (n <= 0 || ch <= 0) return;  // no inputs to fill, or nothing to fill them from
   if (ch == n) {
     switch (n) {
       case 1: mono_in(block, in.channels[0], frames); return;
       case 2: stereo_in(block, in.channels[0], in.channels[1], frames); return;
-      default: spread_in_any(block, in.channels, n, frames); return;
+      default: spread_in_any(block, in.channels, n, n, frames); return;
     }
   }
-  if (ch == 1) {
-    mono_in(block, in.channels[0], frames);
-    for (int c = 1; c < n; ++c) memcpy(in.channels[c], in.channels[0], sizeof(float) * frames);
-  } else if (ch == 2) {
+  if (ch == 2) {
     stereo_spread_in(block, in.channels, n, frames);
+    return;
   }
+  // Input c gets host channel c mod ch: the host's first channels, repeated
+  // when the effect takes more (mono to every input).
+  const int direct = n < ch ? n : ch;
+  if (ch == 1) mono_in(block, in.channels[0], frames);
+  else spread_in_any(block, in.channels, ch, direct, frames);
+  for (int c = direct; c < n; ++c) memcpy(in.channels[c], in.channels[c % ch], sizeof(float) * frames);
 }
 
 void convert_output(int16_t* block, int ch, const ChannelBuffers& out) {

@@ -6,12 +6,16 @@
 // x * 32768 (single precision) truncated toward zero, saturated to
 // -32768..32767; not-a-number becomes 0.
 //
-// convert_input, with N = in.channel_count and L = in.frame_count:
+// convert_input, with N = in.channel_count and L = in.frame_count: input c
+// gets host channel c mod ch, so
 //   ch == N      channel c, sample i = block[i * N + c]
 //   ch == 1      every channel gets the mono sample
-//   ch == 2      even channels get left, odd ones right; with N odd the
-//                last channel gets left
-//   otherwise    nothing is written, the arrays keep their samples
+//   ch == 2      even channels get left, odd ones right (with N odd the
+//                last channel gets left)
+//   ch > N       the host's first N channels
+//   2 < ch < N   the host's channels, repeated from the first
+//   ch <= 0      nothing is written, the arrays keep their samples
+// (README.md has the whole mapping, both ways, as a table.)
 // convert_output, with M = out.channel_count and L = out.frame_count:
 //   ch == M      block[i * M + c] = output c, sample i
 //   ch == 1      output 0 (others dropped); silence when M is 0

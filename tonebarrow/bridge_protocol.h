@@ -124,6 +124,10 @@ struct BridgeControl {
   // BRIDGE_TEXT_SIZE bytes and answers what it wrote, cut at its end.
   int32_t text_set;
   char text[BRIDGE_TEXT_SIZE];
+  // Answers the effect cannot give (added last: the offsets above stay).
+  // With info: 1 when the effect has a getParameter; the proxy offers one
+  // only then, so a save keeps the record's values as it does in-process.
+  int32_t has_get_parameter;
 };
 static_assert(sizeof(BridgeControl) <= BRIDGE_CONTROL_SIZE, "control section");
 static_assert(offsetof(BridgeControl, value) == 56, "same layout on both sides");

@@ -27,7 +27,13 @@ void select_effect(FILTER* fp) {
   if (!fp || !fp->exfunc || !fp->exfunc->dlg_get_load_name) return;
   char name[1024] = {};
   if (!fp->exfunc->dlg_get_load_name(name, text_effect_file_filter, no_default_name)) return;
-  set_record_path(filter.record, name, sizeof name);  // 260 bytes or more: the old path stays
+  if (!set_record_path(filter.record, name, sizeof name)) {
+    // The record cannot hold it: refused, the held effect and its values untouched.
+    char text[LONG_NAME_TEXT_SIZE];
+    format_long_name_refusal(text, name, sizeof name);
+    MessageBoxA(nullptr, text, text_load_failure_caption, MB_OK);
+    return;
+  }
   unload_effect();
   if (load_effect() != LOAD_OK) {
     report_load_failure();

@@ -38,6 +38,8 @@ char load_failure_detail[MAX_PATH + 128];
 
 // The held effect becomes what the entry gave, when it is usable.
 bool take_entered(AEffect* e) {
+  if (e && (e->flags & effFlagsIsSynth))
+    snprintf(load_failure_detail, sizeof load_failure_detail, "%s", text_instrument);
   if (e && !effect_usable(e)) return false;  // refused: neither opened nor closed
   filter.current_effect = e;
   return true;
@@ -51,6 +53,19 @@ bool instantiate_effect() {
   return take_entered(call_entry(reinterpret_cast<VstEntryProc>(reinterpret_cast<void*>(entry)), host_callback));
 }
 
+// What the effect is told now, wherever it asks from: in this process
+// (host_callback) or in its helper (sent with every request).
+HostValues host_values_now() {
+  const AEffect* held = filter.current_effect;
+  return {filter.reported_sample_rate, filter.reported_block_size, filter.editor_open, held ? held->numInputs : -1};
+}
+
+HostValues bridge_values(void*) { return host_values_now(); }
+
+void bridge_failed_close_editor(void*) {
+  if (filter.handle && filter.handle->editor_window) PostMessageA(filter.handle->editor_window, WM_CLOSE, 0, 0);
+}
+
 // The DLL's own header decides: i386 (or a file that is no PE file, which
 // LoadLibraryA refuses as it always did) loads here; AMD64 goes to a helper
 // process; any other machine is refused, saying which.
@@ -60,7 +75,9 @@ bool map_and_enter() {
   if (machine == PE_MACHINE_AMD64) {
     AEffect* e = nullptr;
     begin_effect_modes();  // the proxy's own calls start from the caller's modes too
-    filter.handle->bridge = bridge_open(path, &e, load_failure_detail, sizeof load_failure_detail);
+    const BridgeHost host = {bridge_values, bridge_failed_close_editor, nullptr, filter.record.param_values,
+                             filter.record.param_count};
+    filter.handle->bridge = bridge_open(path, host, &e, load_failure_detail, sizeof load_failure_detail);
     return filter.handle->bridge && take_entered(e);
   }
   if (machine != 0 && machine != PE_MACHINE_I386) {
@@ -152,15 +169,16 @@ void unload_effect() {
   free_module();
 }
 
-// The size told here is also what the host callback answers from now on:
-// an effect that sizes its memory by asking must get what it was told, and
-// func_proc never hands it more.
+// The rate and size told here are also what the host callback answers from
+// now on, as after an open: an effect that asks in its resume must run at
+// the rate it was told, and size its memory by what func_proc hands it.
 void reset_effect(int frames) {
   AEffect* e = filter.current_effect;
   const int32_t told = size_to_tell(frames);
   dispatch(e, effMainsChanged, 0);
   dispatch(e, effSetSampleRate, 0, nullptr, filter.current_sample_rate);
   dispatch(e, effSetBlockSize, told);
+  filter.reported_sample_rate = whole_hertz(filter.current_sample_rate);
   filter.reported_block_size = told;
   dispatch(e, effMainsChanged, 1);
 }
@@ -177,10 +195,7 @@ void report_load_failure() {
 // Any thread. Reads the filter's state and changes none of it, and does no
 // floating-point arithmetic, so it runs in whatever modes the effect has.
 VstIntPtr __cdecl host_callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float) {
-  const AEffect* held = filter.current_effect;
-  const HostValues now = {filter.reported_sample_rate, filter.reported_block_size, filter.editor_open,
-                          held ? held->numInputs : -1};
-  const HostAnswer a = host_answer(now, effect, opcode, index);
+  const HostAnswer a = host_answer(host_values_now(), effect, opcode, index);
   if (a.action == HOST_ACTION_EDIT_IDLE && idle_pass_begin()) {
     idle_in_its_modes(effect);
     idle_pass_end();

@@ -14,8 +14,9 @@ LoadResult load_effect();
 // Closes an open editor, closes the effect and frees its DLL; leaves idle.
 void unload_effect();
 // The frame-0 reset; only while an effect is held. Like the open, it tells
-// the effect the block size (an empty block's 0 is told as 1) and the host
-// callback answers that size from then on.
+// the effect the rate and block size (an empty block's 0 is told as 1) and
+// the host callback answers those from then on. The effect may take new
+// channel counts in it: the caller shapes the buffers afterwards.
 void reset_effect(int frames);
 void report_load_failure();
 

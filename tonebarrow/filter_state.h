@@ -41,7 +41,7 @@ struct FilterState {
   int32_t cached_num_outputs;
   bool editor_open;
   bool editor_closing;            // a close was asked and not yet carried out
-  uint32_t reported_sample_rate;  // what host_callback answers; set by open_effect only
+  uint32_t reported_sample_rate;  // what host_callback answers; set at open and frame-0 reset
   // The block size last told to the effect (open and frame-0 reset), and so
   // what host_callback answers: processReplacing never gets more samples.
   int32_t reported_block_size;

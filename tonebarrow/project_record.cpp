@@ -33,8 +33,10 @@ int32_t params_to_save(int32_t num_params) {
   return num_params < MAX_STORED_PARAMS ? num_params : MAX_STORED_PARAMS;
 }
 
-int32_t params_to_restore(const EffectProjectData& r) {
-  return r.param_count >= 1 && r.param_count <= MAX_STORED_PARAMS ? r.param_count : 0;
+int32_t params_to_restore(const EffectProjectData& r, int32_t num_params) {
+  int32_t n = r.param_count >= 1 && r.param_count <= MAX_STORED_PARAMS ? r.param_count : 0;
+  if (num_params < 0) num_params = 0;
+  return n < num_params ? n : num_params;
 }
 
 static bool rate_usable(float rate) { return isfinite(rate) && rate > 0.0f; }
@@ -77,4 +79,16 @@ size_t format_effect_message(char* out, size_t out_size, const char* head, const
 
 size_t format_load_failure(char (&out)[LOAD_FAILURE_TEXT_SIZE], const EffectProjectData& r) {
   return format_effect_message(out, sizeof out, text_load_failure, r);
+}
+
+size_t format_long_name_refusal(char (&out)[LONG_NAME_TEXT_SIZE], const char* name, size_t buffer_size) {
+  const size_t head = strlen(text_load_failure), tail = strlen(text_long_name);
+  const void* zero = memchr(name, 0, buffer_size);
+  size_t len = zero ? static_cast<size_t>(static_cast<const char*>(zero) - name) : buffer_size;
+  if (len > LONG_NAME_TEXT_SIZE - 1 - head - tail) len = LONG_NAME_TEXT_SIZE - 1 - head - tail;
+  memcpy(out, text_load_failure, head);
+  memcpy(out + head, name, len);
+  memcpy(out + head + len, text_long_name, tail);
+  out[head + len + tail] = 0;
+  return head + len + tail;
 }

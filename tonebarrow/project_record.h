@@ -47,8 +47,10 @@ bool set_record_path(EffectProjectData& r, const char* name, size_t buffer_size)
 // for a negative count.
 int32_t params_to_save(int32_t num_params);
 
-// Parameters a load hands back: param_count when 1..128, else none.
-int32_t params_to_restore(const EffectProjectData& r);
+// Parameters a load hands back to an effect claiming num_params:
+// param_count when 1..128, else none, and never more than the effect has
+// (a record saved by a version of it with more parameters).
+int32_t params_to_restore(const EffectProjectData& r, int32_t num_params);
 
 // The project's audio rate, asked of the host only when the record needs
 // it; ctx is the caller's.
@@ -79,6 +81,11 @@ ProjectLoadPlan take_loaded_record(EffectProjectData& r, const void* data, int s
 #define LOAD_FAILURE_TEXT_SIZE 320
 size_t format_load_failure(char (&out)[LOAD_FAILURE_TEXT_SIZE], const EffectProjectData& r);
 
+// The message for a chosen name the record cannot hold (260 bytes or more;
+// name is a buffer of buffer_size bytes, possibly without a zero): the same
+// first line, the name as given, then a line saying why.
+#define LONG_NAME_TEXT_SIZE 1152
+size_t format_long_name_refusal(char (&out)[LONG_NAME_TEXT_SIZE], const char* name, size_t buffer_size);
 // A message naming the record's effect: head, then its path, both cut to
 // fit out_size bytes with the zero (out_size 1 or more). Answers the length.
 size_t format_effect_message(char* out, size_t out_size, const char* head, const EffectProjectData& r);

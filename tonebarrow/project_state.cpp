@@ -92,7 +92,7 @@ void restore_project_state(const void* data, int size) {
   if (!e) return;
   const StateRestorePlan p = plan_state_restore(data, size, identity_of(e, e->setParameter != nullptr));
   if (p.record_params && e->setParameter) {
-    int32_t n = params_to_restore(filter.record);
+    int32_t n = params_to_restore(filter.record, e->numParams);
     for (int32_t i = 0; i < n; ++i) call_set_parameter(e, i, filter.record.param_values[i]);
   }
   // The effect takes the chunk as a pointer of its own; it only reads it.

@@ -62,8 +62,9 @@ bool shape_buffers(const AEffect* e, int n) {
 // told, in order, each piece the next stretch of the same arrays: an effect
 // sizes its memory by what it was told, and a suspend and resume to tell it
 // more would clear its state (a reverb's tail). A side without channels is
-// handed one null pointer.
-void process_in_pieces(AEffect* e, int32_t frames) {
+// handed one null pointer. False when a piece did not reach the effect (a
+// 64-bit effect's helper refused it): the rest are not sent.
+bool process_in_pieces(AEffect* e, int32_t frames) {
   const ChannelBuffers &in = filter.input_buffers, &out = filter.output_buffers;
   float* ins[MAX_EFFECT_CHANNELS + 1] = {nullptr};
   float* outs[MAX_EFFECT_CHANNELS + 1] = {nullptr};
@@ -74,9 +75,13 @@ void process_in_pieces(AEffect* e, int32_t frames) {
     for (int32_t c = 0; c < in.channel_count; ++c) ins[c] = in.channels[c] + done;
     for (int32_t c = 0; c < out.channel_count; ++c) outs[c] = out.channels[c] + done;
     call_process_replacing(e, ins, outs, piece);
+    if (bridge_block_refused(e)) return false;
     done += piece;
   } while (done < frames);
+  return true;
 }
+
+bool can_process(const AEffect* e) { return (e->flags & effFlagsCanReplacing) && e->processReplacing; }
 
 BOOL __cdecl func_proc(FILTER* fp, FILTER_PROC_INFO* fpip) {
   if (!filter.handle || !filter.handle->is_open || !filter.current_effect) return FALSE;
@@ -86,9 +91,13 @@ BOOL __cdecl func_proc(FILTER* fp, FILTER_PROC_INFO* fpip) {
   if (fp->check && fp->check[0] && fpip->frame == 0) {
     filter.current_sample_rate = project_audio_rate(fp, fpip->editp, filter.current_sample_rate);
     reset_effect(n);
+    if (!shape_buffers(e, n)) return FALSE;  // the resume may have brought other counts
   }
+  // A block the effect does not process stays as it came: neither silence
+  // nor the last block it did process.
+  if (!can_process(e)) return FALSE;
   convert_input(fpip->audiop, ch, filter.input_buffers);
-  if ((e->flags & effFlagsCanReplacing) && e->processReplacing) process_in_pieces(e, filter.current_block_size);
+  if (!process_in_pieces(e, filter.current_block_size)) return FALSE;
   if (bridge_failed(e)) return FALSE;  // a 64-bit effect's helper died: the block stays as it came
   convert_output(fpip->audiop, ch, filter.output_buffers);
   return TRUE;

@@ -6,7 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 native_pkgs=(g++ cmake ninja-build googletest libbenchmark-dev liblua5.1-0-dev lua5.1 dpkg-dev
-             clang libfuzzer-14-dev libstb-dev libpng-dev zip unzip)
+             clang libfuzzer-14-dev libstb-dev libpng-dev zip unzip python3)
 cross_pkgs=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
             g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
             wine wine32:i386 wine64 xvfb xauth x11-utils

@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "../../tonebarrow/effect_bridge.h"
-#include "../../tonebarrow/filter_state.h"
 #include "block_timing.h"
-
-FilterState filter = {};  // what effect_bridge.cpp reads of tonebarrow's state
 
 namespace {
 
 const int kBlocks = 2000, kRounds = 7;
+
+// What the effect is told inside the helper: 48 kHz, blocks of the bench's size.
+HostValues bench_values(void*) { return {48000, kBenchFrames, false, 2}; }
 
 // The child's one line of output: its median.
 double inprocess_median(const std::string& exe, const std::string& dll) {
@@ -86,11 +86,10 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: bridge_cost GAIN_PAN64_DLL INPROCESS_EXE\n");
     return 2;
   }
-  filter.reported_sample_rate = 48000;
-  filter.reported_block_size = kBenchFrames;
   AEffect* e = nullptr;
   char detail[512] = {};
-  BridgedEffect* b = bridge_open(argv[1], &e, detail, sizeof detail);
+  const BridgeHost host = {bench_values, nullptr, nullptr, nullptr, 0};
+  BridgedEffect* b = bridge_open(argv[1], host, &e, detail, sizeof detail);
   if (!b || !e) {
     fprintf(stderr, "bridge_cost: cannot run %s through the helper%s\n", argv[1], detail);
     return 1;

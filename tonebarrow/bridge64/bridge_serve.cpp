@@ -156,6 +156,8 @@ bool bridge_serve() {
   BridgeControl* c = bridge_control;
   c->rect_set = 0;
   c->text_set = 0;
+  c->result = 0;  // a refused request answers nothing of an earlier one
+  c->fresult = 0.0f;
   int32_t status = BRIDGE_REFUSED;
   bool go_on = true;
   if (bridge_request_valid(*c, audio_frames, audio_channels)) {
@@ -190,6 +192,7 @@ bool bridge_serve() {
     CloseHandle(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(c->audio_handle)));
   }
   describe(c->info);
+  c->has_get_parameter = effect && effect->getParameter ? 1 : 0;
   c->status = status;
   return go_on;
 }

@@ -27,6 +27,8 @@ int16_t ref_sample(float x) {
   return static_cast<int16_t>(y > 32767 ? 32767 : y < -32768 ? -32768 : y);
 }
 
+// Every row of the input table as its own case, so the one rule (input c
+// gets host channel c mod ch) is checked against each.
 void ref_input(const Block& block, int ch, Channels& in) {
   const int n = static_cast<int>(in.size());
   for (int c = 0; c < n; ++c)
@@ -36,6 +38,10 @@ void ref_input(const Block& block, int ch, Channels& in) {
       else if (ch == 2) {
         bool right = n % 2 == 0 ? c % 2 == 1 : c < n - 1 && c % 2 == 1;  // odd n: the last gets left
         in[c][i] = ref_float(block[2 * i + (right ? 1 : 0)]);
+      } else if (ch > n) {
+        in[c][i] = ref_float(block[i * ch + c]);  // the host's first n channels
+      } else if (ch > 2) {
+        in[c][i] = ref_float(block[i * ch + c % ch]);  // repeated from the first
       }
     }
 }
@@ -111,7 +117,8 @@ struct Shape { int ch, count; };
 // and odd counts, and layouts no row takes.
 const Shape shapes[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {8, 8}, {9, 9},
                         {1, 2}, {1, 3}, {1, 6}, {1, 0}, {2, 1}, {2, 3}, {2, 4}, {2, 5}, {2, 6},
-                        {2, 0}, {6, 2}, {3, 2}, {4, 1}, {6, 0}, {0, 2}};
+                        {2, 0}, {6, 2}, {3, 2}, {4, 1}, {6, 0}, {0, 2}, {6, 1}, {4, 2}, {3, 4},
+                        {4, 6}, {5, 64}, {64, 3}, {64, 64}};
 
 TEST(ConvertInput, EveryRowMatchesThePlainLoopBitForBit) {
   std::mt19937 rng(7);
@@ -150,6 +157,29 @@ TEST(ConvertInput, ChannelsGoWhereTheLayoutSays) {
       EXPECT_EQ(two.b.channels[c][0], -1.0f);
       EXPECT_EQ(two.b.channels[c][1], 0.999969482421875f);
     }
+  }
+}
+
+// Layouts whose inputs no other row fills: the effect hears the host's
+// first channels instead of silence (a 2-in, 6-out effect on 5.1 sound, a
+// stereo or mono-in effect on 4 channels), and more inputs than the host
+// has channels repeat them.
+TEST(ConvertInput, OtherLayoutsFeedTheHostsFirstChannels) {
+  struct Case { int ch, inputs; std::vector<int> from; };
+  const Case cases[] = {
+      {6, 2, {0, 1}}, {4, 2, {0, 1}}, {4, 1, {0}}, {3, 4, {0, 1, 2, 0}}, {4, 6, {0, 1, 2, 3, 0, 1}}, {0, 2, {-1, -1}},
+  };
+  for (const Case& k : cases) {
+    const int frames = 19;
+    Block block(static_cast<size_t>(frames) * k.ch);
+    for (size_t s = 0; s < block.size(); ++s) block[s] = static_cast<int16_t>(100 * (s % (k.ch ? k.ch : 1)) + s / 7);
+    Buffers got(k.inputs, frames, 7.0f);
+    convert_input(block.data(), k.ch, got.b);
+    for (int c = 0; c < k.inputs; ++c)
+      for (int i = 0; i < frames; ++i) {
+        float want = k.from[c] < 0 ? 7.0f : ref_float(block[static_cast<size_t>(i) * k.ch + k.from[c]]);
+        ASSERT_EQ(got.b.channels[c][i], want) << "ch " << k.ch << " input " << c << " sample " << i;
+      }
   }
 }
 
@@ -216,7 +246,8 @@ TEST(ConvertOutput, SixChannelsThroughAStereoEffectStayAsTheHostGaveThem) {
   convert_input(block.data(), 6, in.b);
   convert_output(block.data(), 6, out.b);
   EXPECT_EQ(block, before);
-  EXPECT_EQ(in.b.channels[0][0], 0.5f);  // stale inputs
+  EXPECT_EQ(in.b.channels[0][0], ref_float(before[0]));  // the effect hears the front pair
+  EXPECT_EQ(in.b.channels[1][3], ref_float(before[3 * 6 + 1]));
 }
 
 }  // namespace

@@ -199,11 +199,35 @@ TEST(ProjectRecord, ParameterCounts) {
                  Case{INT32_MAX, 128}, Case{-1, 0}, Case{INT32_MIN, 0}})
     EXPECT_EQ(params_to_save(c.claimed), c.saved) << c.claimed;
   EffectProjectData r{};
-  struct Stored { int count, restored; };
-  for (Stored s : {Stored{0, 0}, Stored{1, 1}, Stored{128, 128}, Stored{129, 0}, Stored{255, 0}}) {
+  // A record holds at most what it says and the effect takes at most what
+  // it has: a record of a version of the effect with more parameters, or
+  // edited to hold more, never reaches an index the effect lacks.
+  struct Stored { int count; int32_t effect_has; int restored; };
+  for (Stored s : {Stored{0, 3, 0}, Stored{1, 3, 1}, Stored{3, 3, 3}, Stored{128, 200, 128}, Stored{128, 128, 128},
+                   Stored{9, 6, 6}, Stored{128, 3, 3}, Stored{5, 0, 0}, Stored{5, -5, 0}, Stored{5, INT32_MIN, 0},
+                   Stored{129, 200, 0}, Stored{255, 3, 0}}) {
     r.param_count = static_cast<uint8_t>(s.count);
-    EXPECT_EQ(params_to_restore(r), s.restored) << s.count;
+    EXPECT_EQ(params_to_restore(r, s.effect_has), s.restored) << s.count << " stored, effect has " << s.effect_has;
   }
+}
+
+TEST(ProjectRecord, LongNameRefusalNamesTheNameAndWhy) {
+  const std::string head =
+      "\x83\x47\x83\x74\x83\x46\x83\x4e\x83\x67\x82\xcc\x83\x8d\x81\x5b\x83\x68\x82\xc9"
+      "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n";
+  const std::string why =  // パスが長すぎます (259 バイトまで)
+      "\n\x83\x70\x83\x58\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7 (259 \x83\x6f\x83\x43\x83\x67\x82\xdc\x82\xc5)";
+  char text[LONG_NAME_TEXT_SIZE];
+  char name[1024] = {};
+  for (size_t len : {260u, 300u, 1023u}) {
+    memset(name, 0, sizeof name);
+    memset(name, 'n', len);
+    EXPECT_EQ(format_long_name_refusal(text, name, sizeof name), head.size() + len + why.size());
+    EXPECT_EQ(std::string(text), head + std::string(len, 'n') + why) << len;
+  }
+  memset(name, 'u', sizeof name);  // no zero in the whole buffer: all of it, never past it
+  EXPECT_EQ(std::string(text, format_long_name_refusal(text, name, sizeof name)),
+            head + std::string(sizeof name, 'u') + why);
 }
 
 TEST(ProjectRecord, FailureMessageIsShiftJisTextThenThePath) {

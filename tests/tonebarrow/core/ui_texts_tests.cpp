@@ -45,6 +45,8 @@ TEST(UiTexts, EachSaysItsJapanese) {
       {text_fault_exception, "例外 0x%08lX で異常終了しました"},
       {text_fault_exit, "終了コード %lu で終了しました"},
       {text_fault_nonsense, "不正な応答を返しました"},
+      {text_long_name, "\nパスが長すぎます (259 バイトまで)"},
+      {text_instrument, "\nインストゥルメントには対応していません (effFlagsIsSynth)"},
       {text_state_caption, "エフェクトの状態"},
       {text_state_too_large, "エフェクトの状態が %u MB を超えるため保存できません。パラメータ (最初の %d 個まで) だけを保存します。\n"},
       {text_state_no_memory, "メモリが足りないため、エフェクトの状態を保存できません。パラメータ (最初の %d 個まで) だけを保存します。\n"},

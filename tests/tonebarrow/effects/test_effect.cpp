@@ -135,6 +135,27 @@
 #ifndef FX_AUTOMATE_IN_PROCESS  // processReplacing sets parameter 1 to 0.875 and reports it (audioMasterAutomate)
 #define FX_AUTOMATE_IN_PROCESS 0
 #endif
+// Layouts taken at a resume, and blocks or answers the effect does not give.
+#if defined(FX_RESUME_INPUTS) || defined(FX_RESUME_OUTPUTS)
+#define FX_RESUME_COUNTS 1  // from its second effMainsChanged 1 on (the first after the open)
+#else
+#define FX_RESUME_COUNTS 0
+#endif
+#ifndef FX_RESUME_INPUTS
+#define FX_RESUME_INPUTS FX_OPEN_INPUTS
+#endif
+#ifndef FX_RESUME_OUTPUTS
+#define FX_RESUME_OUTPUTS FX_OPEN_OUTPUTS
+#endif
+#ifndef FX_NO_GET_PARAMETER  // getParameter is null
+#define FX_NO_GET_PARAMETER 0
+#endif
+#ifndef FX_NULL_REPLACING  // announces effFlagsCanReplacing with a null processReplacing
+#define FX_NULL_REPLACING 0
+#endif
+#ifndef FX_DROP_REPLACING  // clears effFlagsCanReplacing at the end of its first processReplacing
+#define FX_DROP_REPLACING 0
+#endif
 #ifndef FX_UNIQUE_ID
 #define FX_UNIQUE_ID 0x54624678  // 'TbFx'; the "main" entry's effect answers one more
 #endif
@@ -171,6 +192,7 @@ struct Instance {
   int32_t program;
   uint8_t* chunk;
   int32_t chunk_size, chunk_grown;
+  int resumes;               // effMainsChanged 1 so far
 };
 
 // The modes of FX_SETS_MODES: flush-to-zero and denormals-are-zero, x87
@@ -485,6 +507,10 @@ VstIntPtr __cdecl dispatcher(AEffect* fx, VstInt32 opcode, VstInt32 index, VstIn
       }
       break;
     case effMainsChanged:
+      if (value && FX_RESUME_COUNTS && ++in->resumes > 1) {
+        fx->numInputs = FX_RESUME_INPUTS;
+        fx->numOutputs = FX_RESUME_OUTPUTS;
+      }
       if (value) {
         if (FX_ASK_IN_OPEN) {
           ask_host(in->host, fx, audioMasterGetSampleRate);
@@ -609,6 +635,7 @@ void __cdecl process_replacing(AEffect* fx, float** inputs, float** outputs, Vst
     reinterpret_cast<Instance*>(fx)->params[1] = 0.875f;
     ask_host(reinterpret_cast<Instance*>(fx)->host, fx, audioMasterAutomate, 1, 0, nullptr, 0.875f);
   }
+  if (FX_DROP_REPLACING) fx->flags &= ~effFlagsCanReplacing;
   set_modes(kRoundUp);
   leave();
 }
@@ -643,7 +670,7 @@ AEffect* make_effect(audioMasterCallback host, int entry_kind) {
   fx.dispatcher = dispatcher;
   fx.process = process_accumulating;
   fx.setParameter = set_parameter;
-  fx.getParameter = get_parameter;
+  fx.getParameter = FX_NO_GET_PARAMETER ? nullptr : get_parameter;
   fx.numPrograms = FX_PROGRAMS;
   fx.numParams = FX_PARAMS;
   fx.numInputs = FX_INPUTS;
@@ -654,7 +681,7 @@ AEffect* make_effect(audioMasterCallback host, int entry_kind) {
   fx.object = in;
   fx.uniqueID = FX_UNIQUE_ID + entry_kind;
   fx.version = 1;
-  fx.processReplacing = process_replacing;
+  fx.processReplacing = FX_NULL_REPLACING ? nullptr : process_replacing;
   // Defaults that no stored value equals: (i + 1) / 256.
   for (int i = 0; i < kParamSlots; ++i) in->params[i] = static_cast<float>(i + 1) / 256.0f;
   // A rectangle that does not start at 0, so width is right - left.

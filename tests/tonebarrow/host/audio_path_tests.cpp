@@ -1,8 +1,9 @@
 // The audio path of tonebarrow.auf with the test effects: which host
 // channel reaches which effect input and which effect output reaches which
 // host channel, for every shape of block and effect; exact sample values
-// both ways, saturation, not-a-number, effects without outputs or without
-// processReplacing; long blocks; arrays kept across equal blocks.
+// both ways, saturation, not-a-number, effects without outputs, counts
+// taken at the frame-0 reset; long blocks; arrays kept across equal blocks.
+// (Effects that process nothing: bridge_life_tests, both paths.)
 #include <math.h>
 
 #include "tonebarrow_fixture.h"
@@ -27,8 +28,11 @@ struct InputCase {
 const InputCase kInputCases[] = {
     {"stereo", 2, {0, 1}},          {"mono", 2, {0}},        {"quad", 2, {0, 1, 0, 1}},
     {"mono_in", 2, {0}},            {"stereo", 1, {0, 0}},   {"quad", 1, {0, 0, 0, 0}},
-    {"mono", 1, {0}},               {"quad", 4, {0, 1, 2, 3}}, {"stereo", 6, {-1, -1}},
-    {"stereo", 4, {-1, -1}},        {"six_out", 6, {-1, -1}},
+    {"mono", 1, {0}},               {"quad", 4, {0, 1, 2, 3}},
+    // Other layouts: the host's first channels, repeated when the effect
+    // takes more.
+    {"stereo", 6, {0, 1}},          {"stereo", 4, {0, 1}},   {"six_out", 6, {0, 1}},
+    {"two_to_four", 4, {0, 1}},     {"one_to_four", 4, {0}}, {"quad", 3, {0, 1, 2, 0}},
     {"counts_in_open", 2, {0}},  // 2 in and out at its entry, 1 once opened
     {"four_in", 2, {0, 1, 0, 1}},   {"four_in", 4, {0, 1, 2, 3}},
 };
@@ -96,10 +100,10 @@ const OutputCase kOutputCases[] = {
     {"four_in", 2, {0, 1}},
     {"four_in", 1, {0}},
     {"four_in", 4, {kUnchanged, kUnchanged, kUnchanged, kUnchanged}},
+    {"two_to_four", 4, {0, 1, 2, 3}},
+    {"one_to_four", 4, {0, 1, 2, 3}},
     {"no_outputs", 2, {kSilence, kSilence}},
     {"no_outputs", 1, {kSilence}},
-    {"not_replacing", 2, {kSilence, kSilence}},
-    {"not_replacing", 1, {kSilence}},
 };
 
 class OutputTest : public Tonebarrow, public ::testing::WithParamInterface<OutputCase> {};
@@ -122,10 +126,6 @@ TEST_P(OutputTest, EffectOutputsReachTheHostChannels) {
                                          : block_sample(i, k.from[c]);
       ASSERT_EQ(got, want) << "host channel " << c << " sample " << i;
     }
-  if (!strcmp(k.effect, "not_replacing")) {
-    EXPECT_TRUE(call_texts_of(call_process_replacing).empty());
-    EXPECT_TRUE(call_texts_of(call_process).empty());
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, OutputTest, ::testing::ValuesIn(kOutputCases),
@@ -229,9 +229,62 @@ TEST_F(Tonebarrow, SixChannelBlockWithStereoEffectIsProcessedButLeftAsItWas) {
   EXPECT_TRUE(proc(six, 6));
   EXPECT_EQ(six, before);
   EXPECT_EQ(process_tap.calls, 2);
-  // The inputs are stale: those of the stereo block.
+  // The effect heard the front pair of this block, not the stereo block's.
   ASSERT_EQ(process_tap.last_inputs.size(), 2u);
-  for (int i = 0; i < 64; ++i) ASSERT_EQ(process_tap.last_inputs[1][i], as_float(host_sample(i, 1))) << i;
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(process_tap.last_inputs[1][i], as_float(i * 6 + 1)) << i;
+}
+
+// The whole way, without the tap: a 2-in, 6-out effect on 5.1 sound (and
+// 2 or 1 to 4 on four channels) gives its own outputs of the host's first
+// channels, output c being input c mod its inputs times 2^-(c+1), never
+// six silent channels.
+TEST_F(Tonebarrow, MoreOutputsThanInputsSoundFromTheHostsFirstChannels) {
+  struct Case { const char* effect; int ch, inputs; };
+  for (Case k : {Case{"six_out", 6, 2}, Case{"two_to_four", 4, 2}, Case{"one_to_four", 4, 1}}) {
+    SCOPED_TRACE(k.effect);
+    ASSERT_TRUE(load_effect_project(k.effect));
+    auto block = make_block(200, k.ch, [](int i, int c) { return (i * 131 + c * 4001) % 30000 - 15000; });
+    const auto before = block;
+    EXPECT_TRUE(proc(block, k.ch));
+    for (int i = 0; i < 200; ++i)
+      for (int c = 0; c < k.ch; ++c) {
+        float x = as_float(before[static_cast<size_t>(i) * k.ch + c % k.inputs]) * ldexpf(1.0f, -(c + 1));
+        ASSERT_EQ(block[static_cast<size_t>(i) * k.ch + c], static_cast<int16_t>(x * 32768.0f))
+            << "channel " << c << " sample " << i;
+      }
+  }
+}
+
+// An effect that takes other channel counts when resumed at the frame-0
+// reset gets arrays of its new counts in the same block: 2/2 to 4/4 hears
+// and gives all four channels; counts no host takes leave the block as it
+// came, and nothing reaches the effect.
+TEST_F(Tonebarrow, CountsTakenAtTheResetShapeTheArraysOfThatBlock) {
+  ASSERT_TRUE(load_effect_project("grows_at_resume"));
+  auto block = make_block(100, 4, host_sample);
+  const auto before = block;
+  EXPECT_TRUE(proc(block, 4, 0));
+  ASSERT_EQ(process_tap.last_inputs.size(), 4u);
+  ASSERT_EQ(process_tap.last_output_channels.size(), 4u);
+  for (int i = 2; i < 100; ++i)
+    for (int c = 0; c < 4; ++c) {
+      ASSERT_EQ(process_tap.last_inputs[c][i], as_float(before[4 * i + c])) << c << " " << i;
+      ASSERT_EQ(block[4 * i + c], static_cast<int16_t>(as_float(before[4 * i + c]) * ldexpf(1.0f, -(c + 1)) * 32768.0f))
+          << c << " " << i;
+    }
+  auto stereo = make_block(100, 2, host_sample);  // and a stereo block after it: inputs L, R, L, R
+  EXPECT_TRUE(proc(stereo, 2, 1));
+  EXPECT_EQ(process_tap.last_inputs[2][5], as_float(host_sample(5, 0)));
+
+  ASSERT_TRUE(load_effect_project("absurd_at_resume"));
+  effect_calls_clear();
+  for (int frame : {0, 1}) {
+    auto b = make_block(100, 2, host_sample);
+    const auto was = b;
+    EXPECT_FALSE(proc(b, 2, frame));
+    EXPECT_EQ(b, was);
+  }
+  EXPECT_TRUE(call_texts_of(call_process_replacing).empty());
 }
 
 // 60 million frames through four inputs and four outputs would need almost

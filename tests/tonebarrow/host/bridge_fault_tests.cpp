@@ -9,6 +9,8 @@
 #include <tlhelp32.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "bridge_fixture.h"
 
 namespace {
@@ -207,7 +209,11 @@ TEST(BridgeNonsense, RandomAnswersNeverMakeTonebarrowStepOutsideItsBuffers) {
     for (int n : {64, 1600, 4000, 100, 1600, 1, 20000}) {
       for (int ch : {2, 1, 6}) {
         std::vector<int16_t> audio(static_cast<size_t>(n) * ch, 1234);
-        EXPECT_TRUE(filter_proc_audio(t.obj, audio.data(), n, ch, n % 3)) << n << " x " << ch;
+        // Random flags and counts may make a block one the effect does not
+        // process: it then passes as it came.
+        if (!filter_proc_audio(t.obj, audio.data(), n, ch, n % 3)) {
+          EXPECT_EQ(std::count(audio.begin(), audio.end(), 1234), static_cast<long>(audio.size())) << n << " x " << ch;
+        }
       }
     }
     ProjectBytes saved = filter_project_save(t.obj);

@@ -5,6 +5,8 @@
 // the blocks tonebarrow gives back, its answers and the saved record must
 // be identical. The in-process run is the oracle; its own correctness is
 // what the other tonebarrow tests pin down.
+#include <algorithm>
+
 #include "bridge_fixture.h"
 
 namespace {
@@ -56,6 +58,15 @@ const Case kCases[] = {
     {"dllmain_modes", false, kStereoStream},
     {"static_modes", false, kStereoStream},
     {"fast_math", false, kStereoStream},
+    // Counts taken at the frame-0 reset's resume (then four channels, then
+    // counts no host takes), more outputs than inputs on four channels, and
+    // blocks or answers the effect does not give.
+    {"grows_at_resume", false, {{100, 2, 0}, {100, 4, 1}, {100, 2, 2}}},
+    {"absurd_at_resume", false, {{16, 2, 0}, {16, 2, 1}}},
+    {"two_to_four", false, {{40, 4, 0}, {40, 2, 1}}},
+    {"drops_replacing", false, {{30, 2, 1}, {30, 2, 2}}},
+    {"null_replacing", false, {{30, 2, 1}}},
+    {"no_get_parameter", false, {{16, 2, 1}}},
 };
 
 struct Outcome {
@@ -83,7 +94,11 @@ class BridgeLifeTest : public BridgeFixture, public ::testing::WithParamInterfac
     f.block_size = k.block;
     EXPECT_TRUE(filter_project_load(obj, project_record(f)));
     o.boxes = modal_finish().actions_run;
-    if (seen && seen->text.size() >= path.size()) o.message = seen->text.substr(seen->text.size() - path.size());
+    if (seen) {  // the text with the path left out: the same first line and reason from both
+      o.message = seen->text;
+      size_t at = o.message.find(path);
+      if (at != std::string::npos) o.message.erase(at, path.size());
+    }
     int round = 0;
     for (const BlockShape& s : k.blocks) {
       auto b = make_block(s.n, s.ch, [round](int i, int c) { return (i * 737 + c * 5003 + round * 31) % 65536 - 32768; });
@@ -120,7 +135,8 @@ TEST_P(BridgeLifeTest, SameCallsAnswersAndSoundAsInProcess) {
   EXPECT_EQ(bridged.saved, here.saved);
   EXPECT_EQ(bridged.boxes, here.boxes);
   if (k.load_fails) {
-    EXPECT_EQ(bridged.message, effect64_path(k.effect));  // the plain message, nothing after the path
+    EXPECT_EQ(bridged.message, here.message);  // the plain message and the same reason, if any
+    EXPECT_EQ(bridged.message.rfind(kLoadFailedText, 0), 0u);
   }
   EXPECT_EQ(helper_processes(), 0);
 }
@@ -153,6 +169,81 @@ TEST_F(BridgeFixture, EffectThreadAsksTheHelperWhileBlocksRun) {
     EXPECT_EQ(c.answer, want) << describe(c);
   }
   EXPECT_GT(answered, 0);
+}
+
+// After a frame-0 reset an effect that asks in its resume hears the rate
+// and block size that reset told, in-process and through the helper (whose
+// callback answers what the control section carries).
+class ResumeAnswerTest : public BridgeFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ResumeAnswerTest, AResumeAsksTheRateAndSizeTheResetTold) {
+  const std::string path = GetParam() ? effect64_path("asks_in_open") : effect_path("asks_in_open");
+  host_script.audio_rate = 48000;
+  ASSERT_TRUE(load_project_path(path, 44100.0f, 512));
+  effect_calls_clear();
+  auto b = make_block(1024, 2, [](int i, int c) { return i - c; });
+  ASSERT_TRUE(proc(b, 2, 0));
+  EXPECT_EQ(call_texts_of(call_host), (Texts{"host 16 -> 48000", "host 17 -> 1024"}));
+  effect_calls_clear();
+  host_script.audio_rate = 22050;  // and again at the next pass over frame 0
+  ASSERT_TRUE(proc(b, 2, 0));
+  EXPECT_EQ(call_texts_of(call_host), (Texts{"host 16 -> 22050", "host 17 -> 1024"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ResumeAnswerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "bridged" : "in_process"; });
+
+// A block the effect does not process passes as it came, with FALSE:
+// neither silence nor the last block it did process. One that never
+// announces processReplacing, one that announces it with none (the helper
+// refuses the block), and one that drops the flag after its first block.
+class UnprocessedTest : public BridgeFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnprocessedTest, BlocksTheEffectDoesNotProcessPassUnchanged) {
+  struct Case { const char* effect; int processed; };
+  for (Case k : {Case{"not_replacing", 0}, Case{"null_replacing", 0}, Case{"drops_replacing", 1}}) {
+    SCOPED_TRACE(k.effect);
+    ASSERT_TRUE(load_project_path(GetParam() ? effect64_path(k.effect) : effect_path(k.effect)));
+    effect_calls_clear();
+    for (int round = 0; round < 3; ++round)
+      for (int ch : {2, 1}) {
+        auto b = make_block(64, ch, [round](int i, int c) { return 1000 * round + 10 * i + c + 1; });
+        const auto was = b;
+        const bool processed = round * 2 + (ch == 1) < k.processed;
+        EXPECT_EQ(proc(b, ch, round), processed ? TRUE : FALSE) << round << " " << ch;
+        if (processed) EXPECT_EQ(b[2], was[2] / 2);
+        else EXPECT_EQ(b, was) << round << " " << ch;
+      }
+    EXPECT_EQ(static_cast<int>(call_texts_of(call_process_replacing).size()), k.processed);
+    EXPECT_TRUE(call_texts_of(call_process).empty());
+    EXPECT_EQ(modal_finish().actions_run, 0);  // nothing failed: no message
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnprocessedTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "bridged" : "in_process"; });
+
+// 40 + 40 channels of 900 000 samples would need an audio section of
+// 288 MB, more than the helper is given: the block passes as it came, with
+// FALSE and no fault, and the next block, whose section can be made, is
+// processed.
+TEST_F(BridgeFixture, BlockWhoseAudioSectionCannotBeMadePassesUnchanged) {
+  ASSERT_TRUE(load_project_path(effect64_path("forty"), 44100.0f, 8192));
+  effect_calls_clear();
+  const int n = 900000;
+  auto big = make_block(n, 2, [](int i, int c) { return (i % 2000) - 1000 + c; });
+  const auto was = big;
+  EXPECT_FALSE(proc(big, 2, 0));
+  EXPECT_TRUE(big == was);
+  EXPECT_EQ(modal_finish().actions_run, 0);  // the helper is well: no message
+  // tonebarrow's own arrays were made: the reset that follows them told the size.
+  const Texts told = call_texts_of(call_dispatcher);
+  EXPECT_NE(std::find(told.begin(), told.end(), "effSetBlockSize v=900000"), told.end());
+  EXPECT_TRUE(call_texts_of(call_process_replacing).empty());
+  auto small = make_block(1000, 2, [](int i, int c) { return 8 * i + c; });
+  EXPECT_TRUE(proc(small, 2, 1));
+  EXPECT_EQ(small[2], 4);  // sample 1 of the left, halved
+  EXPECT_EQ(call_texts_of(call_process_replacing), (Texts{"processReplacing 1000"}));
 }
 
 // GainPan, built for both, through a loud stream at +12 dB panned and

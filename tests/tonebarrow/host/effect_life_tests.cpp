@@ -119,7 +119,13 @@ struct EntryCase {
   Texts calls;   // every call the effect's DLL saw during the load
   bool message;  // the load-failure message box
   bool running;  // func_proc processes afterwards
+  std::string why = "";  // the message's line after the path
 };
+
+// "インストゥルメントには対応していません (effFlagsIsSynth)" on a line of its own.
+const char kInstrumentLine[] =
+    "\n\x83\x43\x83\x93\x83\x58\x83\x67\x83\x44\x83\x8b\x83\x81\x83\x93\x83\x67\x82\xc9\x82\xcd"
+    "\x91\xce\x89\x9e\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1 (effFlagsIsSynth)";
 
 const EntryCase kEntryCases[] = {
     {"main_only",
@@ -131,7 +137,7 @@ const EntryCase kEntryCases[] = {
      false, true},
     {"entry_null", {"attach", "entry VSTPluginMain", "detach"}, false, false},
     {"no_entry", {"attach", "detach"}, true, false},
-    {"instrument", {"attach", "entry VSTPluginMain", "detach"}, true, false},
+    {"instrument", {"attach", "entry VSTPluginMain", "detach"}, true, false, kInstrumentLine},
     {"does_not_exist", {}, true, false},
 };
 
@@ -146,7 +152,7 @@ TEST_P(EntryTest, LoadsThroughTheRightEntryOrRefusesAndFrees) {
   EXPECT_EQ(call_texts(), k.calls);
   if (k.message) {
     EXPECT_EQ(seen->caption, kLoadFailedCaption);
-    EXPECT_EQ(seen->text, std::string(kLoadFailedText) + effect_path(k.effect));
+    EXPECT_EQ(seen->text, std::string(kLoadFailedText) + effect_path(k.effect) + k.why);
   }
   EXPECT_EQ(effect_mapped(k.effect), k.running);
   auto block = make_block(16, 2, [](int i, int c) { return 1000 * c + i; });
@@ -212,12 +218,12 @@ TEST_F(Tonebarrow, HostCallbackAnswers) {
   ask(nullptr, audioMasterPinConnected, 0, 0);
   EXPECT_EQ(ask(nullptr, audioMasterIdle), 0);
 
-  // A frame-0 reset tells the effect the new rate, and the rate answered
-  // stays that of the open; the block size answered is the one just told.
+  // A frame-0 reset tells the effect the new rate and block size, and
+  // those are what the callback answers from then on.
   auto block = make_block(128, 2, [](int i, int) { return i; });
   EXPECT_TRUE(proc(block, 2, 0));
   EXPECT_EQ(call_texts_of(call_dispatcher)[1], "effSetSampleRate o=32000");
-  EXPECT_EQ(ask(fx, audioMasterGetSampleRate), 44100);
+  EXPECT_EQ(ask(fx, audioMasterGetSampleRate), 32000);
   EXPECT_EQ(ask(fx, audioMasterGetBlockSize), 128);
 
   shut_down();  // no effect held any more; the callback still answers

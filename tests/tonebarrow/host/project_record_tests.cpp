@@ -127,10 +127,19 @@ TEST_F(Tonebarrow, EffectWithoutParametersSavesCountZeroAndIsGivenNone) {
   EXPECT_EQ(record_value(saved, 1), 0.25f);
 }
 
-TEST_F(Tonebarrow, StoredCountIsNotComparedWithTheEffectsOwn) {
-  ASSERT_TRUE(load_effect_project("stereo", 44100.0f, 8192, {1, 2, 3, 4, 5}, 5));
-  EXPECT_EQ(call_texts_of(call_set_parameter),
-            (Texts{"setParameter 0 1", "setParameter 1 2", "setParameter 2 3", "setParameter 3 4", "setParameter 4 5"}));
+// A record saved by a version of the effect with more parameters (or
+// edited to hold more): the effect gets only the indexes it has.
+TEST_F(Tonebarrow, RecordWithMoreValuesThanTheEffectHasRestoresOnlyItsOwn) {
+  ASSERT_TRUE(load_effect_project("stereo", 44100.0f, 8192, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 9));
+  EXPECT_EQ(call_texts_of(call_set_parameter), (Texts{"setParameter 0 1", "setParameter 1 2", "setParameter 2 3"}));
+  for (const char* fx : {"mono", "negative_params"}) {  // 0 and -5 parameters
+    effect_calls_clear();
+    ASSERT_TRUE(load_effect_project(fx, 44100.0f, 8192, {1, 2, 3}, 3));
+    EXPECT_TRUE(call_texts_of(call_set_parameter).empty()) << fx;
+  }
+  Bytes saved = save(obj);  // the effect has none to save; what it could not take stays
+  EXPECT_EQ(saved[261], 0);
+  EXPECT_EQ(record_value(saved, 2), 3.0f);
 }
 
 TEST_F(Tonebarrow, CountAbove128RestoresNothing) {

@@ -363,9 +363,9 @@ TEST_F(SavedState, ExtensionOfAnotherEffectNeverReachesIt) {
     EXPECT_EQ(seen->text, std::string(kNotRestored) + effect_path(name) + kForeign);
     const Texts t = after_open(call_texts());
     EXPECT_TRUE(calls_with(t, "effSet").empty()) << "no chunk, no program";
-    // 128 from the record (the record's rule sets them, the effect's count
-    // unasked), the rest from the extension up to the effect's own count.
-    const int upto = std::string(name) == "params300" ? 300 : 128;
+    // The record's first 128 (the record's rule: no more than the effect
+    // has), the rest from the extension up to the effect's own count.
+    const int upto = std::string(name) == "params300" ? 300 : 4;
     EXPECT_EQ(t, set_parameters(0, upto, value_of));
   }
 }

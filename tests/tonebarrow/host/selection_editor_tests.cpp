@@ -74,13 +74,30 @@ TEST_F(Tonebarrow, ChoosingTheLoadedDllLoadsItAfreshWithItsDefaults) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(record_value(saved, i), static_cast<float>(i + 1) / 256.0f) << i;
 }
 
-TEST_F(Tonebarrow, NameOf300BytesLoadsThePreviousPathAgain) {
-  ASSERT_TRUE(load_effect_project("mono"));
+// "パスが長すぎます (259 バイトまで)" on a line of its own after the name.
+const std::string kTooLong =
+    "\n\x83\x70\x83\x58\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7 (259 \x83\x6f\x83\x43\x83\x67\x82\xdc\x82\xc5)";
+
+// A name the record cannot hold is refused, naming it: the held effect
+// keeps running with the values it has, the record keeps its path.
+TEST_F(Tonebarrow, NameOf300BytesIsRefusedNamingItAndTheHeldEffectKeepsItsValues) {
+  ASSERT_TRUE(load_effect_project("stereo", 44100.0f, 8192, {0.9f, 0.8f, 0.7f}));
   effect_calls_clear();
-  EXPECT_FALSE(choose(std::string(300, 'x')));
-  EXPECT_EQ(call_texts(), (Texts{"effMainsChanged", "effClose", "detach", "attach", "entry VSTPluginMain", "effOpen",
-                                 "effSetSampleRate o=44100", "effSetBlockSize v=8192", "effMainsChanged v=1"}));
-  EXPECT_EQ(record_path(save_bytes(obj)), effect_path("mono"));
+  auto seen = expect_message_box();
+  const std::string name(300, 'x');
+  EXPECT_FALSE(choose(name));
+  EXPECT_EQ(modal_finish().actions_run, 1);
+  EXPECT_EQ(seen->caption, kLoadFailedCaption);
+  EXPECT_EQ(seen->text, kLoadFailedText + name + kTooLong);
+  EXPECT_TRUE(call_texts().empty());  // neither unloaded nor loaded again
+  auto saved = save_bytes(obj);
+  EXPECT_EQ(record_path(saved), effect_path("stereo"));
+  EXPECT_EQ(record_value(saved, 0), 0.9f);
+  EXPECT_EQ(record_value(saved, 1), 0.8f);
+  EXPECT_EQ(record_value(saved, 2), 0.7f);
+  auto block = make_block(16, 2, [](int i, int) { return 4 * i; });
+  EXPECT_TRUE(proc(block, 2));
+  EXPECT_EQ(block[2], 2);  // halved by the effect still held
 }
 
 TEST_F(Tonebarrow, NameOf259BytesIsTakenAndOf260BytesIsNot) {
@@ -94,19 +111,23 @@ TEST_F(Tonebarrow, NameOf259BytesIsTakenAndOf260BytesIsNot) {
 
   ASSERT_TRUE(load_effect_project("mono"));
   effect_calls_clear();
-  choose(std::string(260, 'z'));
-  EXPECT_EQ(modal_finish().actions_run, 0);
-  EXPECT_EQ(call_texts()[4], "entry VSTPluginMain");  // mono again
+  seen = expect_message_box();
+  const std::string name260(260, 'z');
+  choose(name260);
+  EXPECT_EQ(modal_finish().actions_run, 1);
+  EXPECT_EQ(seen->text, kLoadFailedText + name260 + kTooLong);
+  EXPECT_TRUE(call_texts().empty());
   EXPECT_EQ(record_path(save_bytes(obj)), effect_path("mono"));
 }
 
-TEST_F(Tonebarrow, NameOf300BytesWithNoPathShowsTheMessageWithNothingAfterItsLineFeed) {
+TEST_F(Tonebarrow, NameOf300BytesWithNoPathShowsTheMessageNamingIt) {
   auto seen = expect_message_box();
   choose(std::string(300, 'x'));
   EXPECT_EQ(modal_finish().actions_run, 1);
   EXPECT_EQ(seen->caption, kLoadFailedCaption);
-  EXPECT_EQ(seen->text, kLoadFailedText);
+  EXPECT_EQ(seen->text, kLoadFailedText + std::string(300, 'x') + kTooLong);
   EXPECT_TRUE(call_texts().empty());
+  EXPECT_EQ(record_path(save_bytes(obj)), "");
 }
 
 TEST_F(Tonebarrow, ChoosingADllWithoutEntryShowsTheMessageAndFreesIt) {

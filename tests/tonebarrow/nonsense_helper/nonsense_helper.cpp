@@ -2,9 +2,10 @@
 // tests that tonebarrow never reads or writes outside its own buffers
 // whatever a helper writes. Same command line and signalling as the real
 // helper; loads no effect. TB_NONSENSE_MODE chooses:
-//   garbage: every answer says OK, but after effOpen every other field of
-//            the answer (counts, flags, rectangle, result) and the whole
-//            audio section are random bytes, on every request;
+//   garbage: every answer says OK, but after the open (effOpen and the
+//            first resume) every other field of the answer (counts, flags,
+//            rectangle, result) and the whole audio section are random
+//            bytes, on every request;
 //   status:  sensible answers until the first block, which is answered
 //            with a status no request may get.
 #include <windows.h>
@@ -40,6 +41,7 @@ void sensible(BridgeControl* c) {
   c->info.num_params = 3;
   c->info.flags = effFlagsCanReplacing | effFlagsHasEditor;
   c->info.has_replacing = 1;
+  c->has_get_parameter = 1;
   c->status = BRIDGE_OK;
 }
 
@@ -73,12 +75,14 @@ int main() {
       audio = MapViewOfFile(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(c->audio_handle)), FILE_MAP_WRITE, 0, 0,
                             audio_bytes);
     }
-    if (op == BRIDGE_OP_DISPATCH && c->opcode == effOpen) opened = true;
-    if (garbage && opened && !(op == BRIDGE_OP_DISPATCH && c->opcode == effOpen)) {
+    // The open ends with its resume, whose counts tonebarrow takes too.
+    const bool resumed = op == BRIDGE_OP_DISPATCH && c->opcode == effMainsChanged && c->value;
+    if (garbage && opened) {
       scribble(&c->fresult, offsetof(BridgeControl, fault) - offsetof(BridgeControl, fresult));
       c->status = BRIDGE_OK;
       if (audio) scribble(audio, audio_bytes);
     }
+    if (resumed) opened = true;
     if (!garbage && op == BRIDGE_OP_PROCESS) c->status = 12345;
     const bool quit = op == BRIDGE_OP_QUIT;
     bridge_post(&c->answer_seq, served, &c->host_waiting, answer);
