@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "counted_save.h"
+#include "effect_bridge.h"
 #include "effect_calls.h"
 #include "effect_state.h"
 #include "filter_state.h"
@@ -42,7 +43,10 @@ void show_state_message(const char* head, const char* why) {
 
 int count_project_state() {
   CountedSave& s = filter.counted_save;
-  if (!effect_open()) {
+  // A 64-bit effect whose helper failed has only its last known first
+  // values left: the record's form keeps those, where an extension would
+  // write values, a program and a chunk it no longer has.
+  if (!effect_open() || bridge_failed(filter.current_effect)) {
     release_counted_save(s);
     return counted_size(s);
   }

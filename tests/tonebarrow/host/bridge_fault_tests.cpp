@@ -91,6 +91,23 @@ TEST_P(ProcessFaultTest, OneMessageBlocksUnchangedRecordKeptNothingLeftNextLoadW
 INSTANTIATE_TEST_SUITE_P(Faults, ProcessFaultTest, ::testing::ValuesIn(kProcessFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.effect); });
 
+// After the helper died only the last known values are left (the first
+// 128): the save keeps the record's form rather than write the others as
+// values the effect never had.
+TEST_F(BridgeFixture, SaveAfterTheHelperDiedKeepsTheLastKnownValuesInTheRecordForm) {
+  std::vector<float> values;
+  for (int i = 0; i < 128; ++i) values.push_back(static_cast<float>(i + 1) / 256.0f);
+  ASSERT_TRUE(load_project_path(effect64_path("crash_params300"), 44100.0f, 256, values));
+  auto seen = expect_message_box();
+  auto block = make_block(256, 2, [](int i, int) { return i; });
+  EXPECT_FALSE(proc(block, 2, 1));
+  EXPECT_EQ(modal_finish().actions_run, 1);
+  ProjectBytes saved = filter_project_save(obj);
+  ASSERT_EQ(saved.data.size(), 784u);
+  EXPECT_EQ(saved.data[261], 128);
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(record_value(saved.data, i), values[i]) << i;
+}
+
 TEST_F(BridgeFixture, HangInEffOpenIsGivenUpAfterTheLongWait) {
   auto seen = expect_message_box();
   DWORD start = GetTickCount();
