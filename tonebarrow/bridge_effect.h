@@ -26,6 +26,11 @@ struct BridgedEffect {
   bool block_refused;  // the last processReplacing did not reach the effect
   ERect rect;
   char path[EFFECT_PATH_SIZE];
+  // The chunk section (bridge_chunk.cpp): made and sized here, grown only
+  // when a chunk needs more; chunk holds chunk_bytes bytes.
+  HANDLE chunk_section;
+  uint8_t* chunk;
+  uint32_t chunk_bytes;
 };
 
 void close_handle(HANDLE& h);
@@ -50,6 +55,16 @@ bool bridge_call(BridgedEffect* b, int32_t op, DWORD timeout_ms);
 void take_info(BridgedEffect* b, bool counts);
 void unmap_audio(BridgedEffect* b);
 bool is_proxy(const AEffect* effect);
+// A new section of bytes, mapped here (view) and duplicated into the
+// helper (theirs, its handle value there); false leaves nothing open.
+bool share_section(BridgedEffect* b, uint64_t bytes, HANDLE& section, void*& view, uint64_t& theirs);
+
+// bridge_chunk.cpp. The proxy's effGetChunk and effSetChunk, through the
+// chunk section; the bytes effGetChunk points at stay good until the next
+// chunk call or the close.
+VstIntPtr proxy_get_chunk(BridgedEffect* b, VstInt32 index, void* ptr);
+VstIntPtr proxy_set_chunk(BridgedEffect* b, VstInt32 index, VstIntPtr size, void* ptr);
+void unmap_chunk(BridgedEffect* b);
 
 // bridge_fault.cpp. The one message box for a failed helper: the effect's
 // path and what happened (why, after a wait of timeout_ms).

@@ -33,6 +33,10 @@ bool bridge_request_valid(const BridgeControl& c, int32_t mapped_frames, int32_t
     case BRIDGE_OP_PROCESS:
       return mapped_frames > 0 && mapped_channels > 0 && c.frames >= 0 && c.frames <= mapped_frames && channels_in_range(c.num_in) &&
              channels_in_range(c.num_out) && c.num_in + c.num_out <= mapped_channels;
+    case BRIDGE_OP_GET_CHUNK: return true;
+    case BRIDGE_OP_MAP_CHUNK: return c.chunk_section_bytes > 0 && c.chunk_section_bytes <= BRIDGE_MAX_CHUNK_BYTES;
+    case BRIDGE_OP_COPY_CHUNK:
+    case BRIDGE_OP_SET_CHUNK: return c.chunk_size > 0 && c.chunk_size <= BRIDGE_MAX_CHUNK_BYTES;
     case BRIDGE_OP_MAP_AUDIO:
       return c.audio_frames > 0 && c.audio_channels > 0 &&
              bridge_audio_bytes(c.audio_frames, c.audio_channels) != 0;
@@ -58,4 +62,10 @@ void bridge_take_text(const BridgeControl& c, char (&out)[BRIDGE_TEXT_SIZE]) {
   size_t n = 0;
   while (n < BRIDGE_TEXT_SIZE - 1 && c.text[n]) ++n;
   memcpy(out, c.text, n);
+}
+
+uint32_t bridge_chunk_length(const BridgeControl& c) {
+  if (c.chunk_length <= 0) return 0;
+  return c.chunk_length > static_cast<int64_t>(BRIDGE_MAX_CHUNK_BYTES) ? BRIDGE_MAX_CHUNK_BYTES + 1
+                                                                       : static_cast<uint32_t>(c.chunk_length);
 }

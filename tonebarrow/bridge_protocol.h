@@ -14,6 +14,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "effect_state.h"
+
 #define BRIDGE_MAGIC 0x31424254u  // "TBB1"
 #define BRIDGE_CONTROL_SIZE 4096
 #define BRIDGE_PATH_SIZE 1024
@@ -23,6 +25,8 @@
 // refused (the block passes unchanged) rather than mapped.
 #define BRIDGE_MAX_AUDIO_BYTES (256u << 20)
 #define BRIDGE_PARAM_CACHE 128
+// The largest chunk that crosses: the largest a project keeps.
+#define BRIDGE_MAX_CHUNK_BYTES MAX_EFFECT_CHUNK_SIZE
 #define BRIDGE_TEXT_SIZE 256  // a parameter's name, label or display text, with its terminating zero
 
 enum BridgeOp {
@@ -33,6 +37,11 @@ enum BridgeOp {
   BRIDGE_OP_PROCESS,        // frames, num_in, num_out over the mapped audio section
   BRIDGE_OP_MAP_AUDIO,      // audio_handle (already the helper's), frames, channels
   BRIDGE_OP_QUIT,           // free the effect's DLL and end
+  // The effect's chunk (effGetChunk, effSetChunk) through the chunk section.
+  BRIDGE_OP_GET_CHUNK,      // index: effGetChunk; answer chunk_length, the bytes held until the next request
+  BRIDGE_OP_MAP_CHUNK,      // chunk_handle (already the helper's), chunk_section_bytes
+  BRIDGE_OP_COPY_CHUNK,     // chunk_size: the held bytes into the chunk section
+  BRIDGE_OP_SET_CHUNK,      // index, chunk_size bytes of the chunk section: effSetChunk; answer result
   BRIDGE_OP_COUNT
 };
 
@@ -128,12 +137,22 @@ struct BridgeControl {
   // With info: 1 when the effect has a getParameter; the proxy offers one
   // only then, so a save keeps the record's values as it does in-process.
   int32_t has_get_parameter;
+  // The effect's chunk. tonebarrow makes the chunk section, of at least
+  // the bytes it moves and at most BRIDGE_MAX_CHUNK_BYTES, and checks the
+  // length the helper answers before it maps or reads a byte; the helper
+  // copies or hands over no more than the section it mapped holds.
+  alignas(8) uint64_t chunk_handle;  // MAP_CHUNK: the section, as a handle of the helper
+  uint32_t chunk_section_bytes;      // MAP_CHUNK: its size
+  uint32_t chunk_size;               // COPY_CHUNK, SET_CHUNK: the bytes moved
+  int64_t chunk_length;              // GET_CHUNK answer: what effGetChunk answered (0 with no pointer)
 };
 static_assert(sizeof(BridgeControl) <= BRIDGE_CONTROL_SIZE, "control section");
 static_assert(offsetof(BridgeControl, value) == 56, "same layout on both sides");
 static_assert(offsetof(BridgeControl, audio_handle) == 88, "same layout on both sides");
 static_assert(offsetof(BridgeControl, result) == 104, "same layout on both sides");
 static_assert(offsetof(BridgeControl, path) == 172, "same layout on both sides");
+static_assert(offsetof(BridgeControl, chunk_handle) % 8 == 0 && offsetof(BridgeControl, chunk_length) ==
+                  offsetof(BridgeControl, chunk_handle) + 16, "same layout on both sides");
 
 // Bytes of an audio section of channels arrays of frames floats, channel c at
 // c * frames floats; 0 when the shape is out of bounds.
@@ -155,3 +174,8 @@ bool bridge_text_opcode(int32_t opcode);
 // up to the field's first zero or its end, always terminated; empty when
 // the helper set no text. Nothing past the field is read.
 void bridge_take_text(const BridgeControl& c, char (&out)[BRIDGE_TEXT_SIZE]);
+
+// tonebarrow's reading of a GET_CHUNK answer: the effect's length when it
+// is 1..BRIDGE_MAX_CHUNK_BYTES (then the bytes may be copied), one more
+// than that for any longer one (refused, never copied), 0 for no chunk.
+uint32_t bridge_chunk_length(const BridgeControl& c);

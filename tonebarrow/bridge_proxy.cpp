@@ -100,6 +100,8 @@ VstIntPtr __cdecl proxy_dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, 
                                    float opt) {
   BridgedEffect* b = bridge_of(e);
   if (b->failed) return answer_failed(opcode);
+  if (opcode == effGetChunk) return proxy_get_chunk(b, index, ptr);
+  if (opcode == effSetChunk) return proxy_set_chunk(b, index, value, ptr);
   const bool text = bridge_text_opcode(opcode);
   if (ptr && opcode != effEditOpen && opcode != effEditGetRect && !text) return 0;  // no other pointer form crosses
   BridgeControl* c = b->control;
@@ -157,6 +159,22 @@ void unmap_audio(BridgedEffect* b) {
   b->audio_frames = b->audio_channels = 0;
 }
 
+bool share_section(BridgedEffect* b, uint64_t bytes, HANDLE& section, void*& view, uint64_t& theirs) {
+  section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(bytes >> 32),
+                               static_cast<DWORD>(bytes), nullptr);
+  if (!section) return false;
+  view = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0);
+  HANDLE there = nullptr;
+  if (!view || !DuplicateHandle(GetCurrentProcess(), section, b->process, &there, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    if (view) UnmapViewOfFile(view);
+    close_handle(section);
+    view = nullptr;
+    return false;
+  }
+  theirs = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(there));
+  return true;
+}
+
 namespace {
 
 // An audio section of at least frames x channels, made anew (and handed to
@@ -168,20 +186,11 @@ bool ensure_audio(BridgedEffect* b, int32_t frames, int32_t channels) {
   if (frames < 1) frames = 1;
   if (channels < 1) channels = 1;
   uint64_t bytes = bridge_audio_bytes(frames, channels);
-  if (!bytes) return false;
-  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      static_cast<DWORD>(bytes), nullptr);
-  if (!section) return false;
-  float* view = static_cast<float*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0));
-  HANDLE theirs = nullptr;
-  if (!view || !DuplicateHandle(GetCurrentProcess(), section, b->process, &theirs, 0, FALSE,
-                                DUPLICATE_SAME_ACCESS)) {
-    if (view) UnmapViewOfFile(view);
-    CloseHandle(section);
-    return false;
-  }
+  HANDLE section = nullptr;
+  void* shared = nullptr;
   BridgeControl* c = b->control;
-  c->audio_handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(theirs));
+  if (!bytes || !share_section(b, bytes, section, shared, c->audio_handle)) return false;
+  float* view = static_cast<float*>(shared);
   c->audio_frames = frames;
   c->audio_channels = channels;
   if (!call(b, BRIDGE_OP_MAP_AUDIO, BRIDGE_TIMEOUT_SHORT_MS) || c->status != BRIDGE_OK) {

@@ -18,9 +18,11 @@ static int32_t usable_program(const EffectIdentity& e, int32_t program) {
   return program >= 0 && program < e.num_programs ? program : 0;
 }
 
+// The size is judged before the pointer: a 64-bit effect's helper answers
+// the length of a chunk over the limit with no bytes to go with it.
 static CountResult take_chunk(CountedSave& s, const void* chunk, int64_t chunk_size) {
-  if (!chunk || chunk_size <= 0) return COUNT_EXTENDED;
   if (chunk_size > static_cast<int64_t>(MAX_EFFECT_CHUNK_SIZE)) return COUNT_CHUNK_REFUSED;
+  if (!chunk || chunk_size <= 0) return COUNT_EXTENDED;
   s.chunk = static_cast<uint8_t*>(save_alloc(static_cast<size_t>(chunk_size)));
   if (!s.chunk) return COUNT_NO_MEMORY;
   memcpy(s.chunk, chunk, static_cast<size_t>(chunk_size));

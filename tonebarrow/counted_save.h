@@ -48,8 +48,9 @@ typedef float (*ReadParamFn)(void* ctx, int32_t index);
 
 // Forgets what was held, then takes the state at this size query: every
 // value (up to MAX_SAVED_PARAMS) through read, and a copy of chunk_size
-// bytes at chunk (effGetChunk's answer; a null pointer or a size of 0 or
-// less is no chunk). The chunk is copied only when an extension is needed.
+// bytes at chunk (effGetChunk's answer; a size over the limit is refused
+// whatever the pointer, a null pointer or a size of 0 or less is no chunk).
+// The chunk is copied only when an extension is needed.
 // A refusal still holds the values for the record.
 CountResult count_save(CountedSave& s, const EffectIdentity& e, int32_t program, ReadParamFn read, void* ctx,
                        const void* chunk, int64_t chunk_size);

@@ -19,6 +19,7 @@ void append(char* detail, size_t size, const char* a, const char* b = "") {
 
 void release(BridgedEffect* b) {
   unmap_audio(b);
+  unmap_chunk(b);
   if (b->control) UnmapViewOfFile(b->control);
   close_handle(b->control_section);
   close_handle(b->request_event);

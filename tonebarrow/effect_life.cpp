@@ -118,6 +118,7 @@ void close_effect() {
   dispatch(e, effMainsChanged, 0);
   dispatch(e, effClose);
   filter.current_effect = nullptr;  // the record is the effect's again
+  release_counted_save(filter.counted_save);  // nothing counted of it outlives it
 }
 
 // The idle that audioMasterIdle asks for. From the effect's own window on

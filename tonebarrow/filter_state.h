@@ -8,6 +8,7 @@
 #include "../sdk/host_filter.h"
 #include "../sdk/vst2.h"
 #include "channel_buffers.h"
+#include "counted_save.h"
 #include "project_record.h"
 
 // Exists from func_init to release_all: while it does, the filter is alive.
@@ -48,6 +49,7 @@ struct FilterState {
   ChannelBuffers output_buffers;  // and its outputs
   EffectProjectData record;       // also the filter's ex_data
   DWORD host_thread;              // the thread func_init came on: the host's
+  CountedSave counted_save;       // the open effect's state a save's size query took
 };
 
 extern FilterState filter;

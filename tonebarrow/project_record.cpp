@@ -67,13 +67,18 @@ ProjectLoadPlan take_loaded_record(EffectProjectData& r, const void* data, int s
   return plan;
 }
 
+size_t format_effect_message(char* out, size_t out_size, const char* head, const EffectProjectData& r) {
+  size_t room = out_size - 1, head_len = strlen(head), len = record_path_length(r);
+  if (head_len > room) head_len = room;
+  if (head_len + len > room) len = room - head_len;
+  memcpy(out, head, head_len);
+  memcpy(out + head_len, r.effect_path, len);
+  out[head_len + len] = 0;
+  return head_len + len;
+}
+
 size_t format_load_failure(char (&out)[LOAD_FAILURE_TEXT_SIZE], const EffectProjectData& r) {
-  size_t head = strlen(text_load_failure), len = record_path_length(r);
-  if (head + len >= LOAD_FAILURE_TEXT_SIZE) len = LOAD_FAILURE_TEXT_SIZE - 1 - head;
-  memcpy(out, text_load_failure, head);
-  memcpy(out + head, r.effect_path, len);
-  out[head + len] = 0;
-  return head + len;
+  return format_effect_message(out, sizeof out, text_load_failure, r);
 }
 
 size_t format_long_name_refusal(char (&out)[LONG_NAME_TEXT_SIZE], const char* name, size_t buffer_size) {

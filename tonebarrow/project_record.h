@@ -86,3 +86,7 @@ size_t format_load_failure(char (&out)[LOAD_FAILURE_TEXT_SIZE], const EffectProj
 // first line, the name as given, then a line saying why.
 #define LONG_NAME_TEXT_SIZE 1152
 size_t format_long_name_refusal(char (&out)[LONG_NAME_TEXT_SIZE], const char* name, size_t buffer_size);
+// A message naming the record's effect: head, then its path, both cut to
+// fit out_size bytes with the zero (out_size 1 or more). Answers the length.
+size_t format_effect_message(char* out, size_t out_size, const char* head, const EffectProjectData& r);
+

@@ -12,11 +12,12 @@
 #include "effect_bridge.h"
 #include "effect_life.h"
 #include "filter_state.h"
+#include "project_state.h"
 #include "ui_texts.h"
 
 FilterState filter = {
     nullptr, nullptr, 44100.0f, DEFAULT_BLOCK_SIZE, 0, 0, false, false,
-    44100, DEFAULT_BLOCK_SIZE, {}, {}, {}, 0,
+    44100, DEFAULT_BLOCK_SIZE, {}, {}, {}, 0, {},
 };
 
 float project_audio_rate(FILTER* fp, void* editp, float fallback) {
@@ -139,21 +140,22 @@ BOOL __cdecl func_WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
   return FALSE;
 }
 
+// The size query counts the effect's state as it is then, and the second
+// call writes exactly that (project_state.h): 784 bytes, or 784 and the
+// extension when those cannot hold it.
 BOOL __cdecl func_project_save(FILTER* fp, void* editp, void* data, int* size) {
-  if (data) {
-    EffectProjectData& r = filter.record;
-    AEffect* e = filter.current_effect;
-    if (filter.handle && filter.handle->is_open && e && e->getParameter) {
-      int32_t n = params_to_save(e->numParams);
-      r.param_count = static_cast<uint8_t>(n);
-      for (int32_t i = 0; i < n; ++i) r.param_values[i] = call_get_parameter(e, i);
-    }
-    r.block_size = filter.current_block_size;
-    filter.current_sample_rate = project_audio_rate(fp, editp, filter.current_sample_rate);
-    r.sample_rate = filter.current_sample_rate;
-    memcpy(data, &r, PROJECT_RECORD_SIZE);
+  if (!data) {
+    if (size) *size = count_project_state();  // no size to tell: nothing counted, nothing more written
+    return TRUE;
   }
-  if (size) *size = PROJECT_RECORD_SIZE;
+  EffectProjectData& r = filter.record;
+  take_saved_params();
+  r.block_size = filter.current_block_size;
+  filter.current_sample_rate = project_audio_rate(fp, editp, filter.current_sample_rate);
+  r.sample_rate = filter.current_sample_rate;
+  memcpy(data, &r, PROJECT_RECORD_SIZE);
+  const size_t extension = write_project_state(static_cast<uint8_t*>(data) + PROJECT_RECORD_SIZE);
+  if (size) *size = PROJECT_RECORD_SIZE + static_cast<int>(extension);
   return TRUE;
 }
 
@@ -171,17 +173,14 @@ BOOL __cdecl func_project_load(FILTER* fp, void* editp, void* data, int size) {
   if (!filter.handle) return TRUE;  // before func_init or after the end: nothing to load into
   unload_effect();
   RateSource source = {fp, editp};
-  ProjectLoadPlan plan = take_loaded_record(filter.record, data, size, rate_of_project, &source);
+  // Data beyond the 784 bytes is the effect's saved state: the record is the first 784.
+  ProjectLoadPlan plan = take_loaded_record(filter.record, data, record_part_size(size), rate_of_project, &source);
   filter.current_sample_rate = plan.sample_rate;
   filter.current_block_size = plan.block_size;
   if (plan.load && load_effect() == LOAD_OK) {
     ensure_buffers(filter.input_buffers, filter.cached_num_inputs, filter.current_block_size);
     ensure_buffers(filter.output_buffers, filter.cached_num_outputs, filter.current_block_size);
-    AEffect* e = filter.current_effect;
-    if (e && e->setParameter) {
-      int32_t n = params_to_restore(filter.record, e->numParams);
-      for (int32_t i = 0; i < n; ++i) call_set_parameter(e, i, filter.record.param_values[i]);
-    }
+    restore_project_state(data, size);
     return TRUE;
   }
   if (plan.report) report_load_failure();

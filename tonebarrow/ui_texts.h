@@ -23,3 +23,10 @@ extern const char text_fault_exit[];
 extern const char text_fault_nonsense[];
 extern const char text_long_name[];  // a line of the refusal of a chosen name the record cannot hold
 extern const char text_instrument[];  // a line of the load failure
+// The effect's saved state beyond the 784 bytes.
+extern const char text_state_caption[];  // the effect's saved state
+extern const char text_state_too_large[];  // then the effect's path
+extern const char text_state_no_memory[];  // then the effect's path
+extern const char text_state_not_restored[];  // then the effect's path and why
+extern const char text_state_damaged[];  // why: a check failed
+extern const char text_state_foreign[];  // why: another uniqueID

@@ -213,8 +213,7 @@ TEST_F(ParamsState, ADamagedSavedStateIsRefused) {
 }
 
 // The 64-bit builds through the effect host's helper: every one of 300
-// parameters by name, the program kept. The helper carries no chunk, so a
-// record holding one is not rewritten without it.
+// parameters by name, the program kept, the chunk there and back.
 TEST_F(ParamsState, SixtyFourBitEffectsThroughTheHelper) {
   SavedState st;
   st.unique_id = test_effect_id;
@@ -245,11 +244,11 @@ TEST_F(ParamsState, SixtyFourBitEffectsThroughTheHelper) {
   st.chunk = effect_chunk(7);
   const std::vector<uint8_t> chunked = record_with_state({host_path(CHUNKS_EFFECT64_DLL), {}, 44100, 1024}, st);
   rec = file("chunk.rec", chunked);
-  PlughostRun listed = run_plughost({"params", rec});
-  EXPECT_EQ(listed.code, 0u) << listed.err;
-  EXPECT_TRUE(has(listed, "keeps its state in a chunk: 80 bytes in the record")) << listed.out;
-  expect_refusal(run_plughost({"params", rec, "--set", "0=1"}), 1, "gave back no chunk for the one it was given", {});
-  EXPECT_EQ(bytes_of(rec), chunked);
+  r = run_plughost({"params", rec, "--set", "0=1"});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_TRUE(has(r, "keeps its state in a chunk: 80 bytes in the record")) << r.out;
+  ASSERT_TRUE(state_of(bytes_of(rec), back));
+  EXPECT_EQ(back.chunk, effect_chunk(7));
 }
 
 // audio hands tonebarrow the whole record and saves the whole record

@@ -7,8 +7,7 @@ presets make the round trip through a project record. The record's saved
 state is read with its published layout too.
 
 The 64-bit builds of GainPan and of the chunk effect go through the effect
-host's helper: the parameter forms work the same; the helper carries no
-chunk, so a chunk preset is refused rather than lost.
+host's helper, in both forms alike.
 
 Usage: params_presets_test.py PLUGHOST_EXE GAIN_PAN_DLL CHUNKS_DLL PROGRAMS_DLL GAIN_PAN64_DLL CHUNKS64_DLL SCRATCH_DIR
 """
@@ -230,17 +229,9 @@ def check_refusals(d, gain_pan, chunks):
 
 
 def check_through_the_helper(d, gain_pan64, chunks64):
-    os.makedirs(os.path.join(d, "64"))
-    check_parameter_presets(os.path.join(d, "64"), gain_pan64)
-    mine = layout.head(b"FPCh", 1, TEST_EFFECT_ID, 1, 4, layout.name28(b"Nine") +
-                       struct.pack(">i", 80) + effect_chunk(1, 9))
-    rec = write(os.path.join(d, "ck64.rec"), record(chunks64))
-    code, _, err = plughost("params", rec, "--import", write(os.path.join(d, "nine64.fxp"), mine))
-    if code != 1 or "gave back no chunk" not in err or read(rec) != record(chunks64):
-        fail("a chunk preset through the helper: exit %d, %r" % (code, err))
-    code, _, err = plughost("params", rec, "--export", os.path.join(d, "ck64.fxp"))
-    if code != 1 or "gave no chunk" not in err or os.path.exists(os.path.join(d, "ck64.fxp")):
-        fail("a chunk export through the helper: exit %d, %r" % (code, err))
+    for sub, check, dll in (("64gp", check_parameter_presets, gain_pan64), ("64ck", check_chunk_presets, chunks64)):
+        os.makedirs(os.path.join(d, sub))
+        check(os.path.join(d, sub), dll)
 
 
 def main():

@@ -11,6 +11,7 @@
 
 #include "../../sdk/vst2.h"
 #include "../host_answers.h"
+#include "chunk_serve.h"
 #include "editor_host.h"
 
 BridgeControl* bridge_control;
@@ -160,8 +161,13 @@ bool bridge_serve() {
   c->fresult = 0.0f;
   int32_t status = BRIDGE_REFUSED;
   bool go_on = true;
+  if (c->op != BRIDGE_OP_MAP_CHUNK && c->op != BRIDGE_OP_COPY_CHUNK) forget_held_chunk();
   if (bridge_request_valid(*c, audio_frames, audio_channels)) {
     switch (c->op) {
+      case BRIDGE_OP_GET_CHUNK:
+      case BRIDGE_OP_MAP_CHUNK:
+      case BRIDGE_OP_COPY_CHUNK:
+      case BRIDGE_OP_SET_CHUNK: status = serve_chunk(c, effect); break;
       case BRIDGE_OP_LOAD: status = load(c); break;
       case BRIDGE_OP_DISPATCH: status = forward_dispatch(c); break;
       case BRIDGE_OP_SET_PARAMETER:
@@ -181,6 +187,7 @@ bool bridge_serve() {
       case BRIDGE_OP_QUIT:
         editor_host_close();
         unmap_audio();
+        unmap_chunk();
         if (module) FreeLibrary(module);
         module = nullptr;
         effect = nullptr;
@@ -190,6 +197,8 @@ bool bridge_serve() {
     }
   } else if (c->op == BRIDGE_OP_MAP_AUDIO) {
     CloseHandle(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(c->audio_handle)));
+  } else if (c->op == BRIDGE_OP_MAP_CHUNK) {
+    CloseHandle(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(c->chunk_handle)));
   }
   describe(c->info);
   c->has_get_parameter = effect && effect->getParameter ? 1 : 0;

@@ -138,3 +138,49 @@ TEST(BridgeProtocol, AnsweredTextIsCutAtTheFieldsEndAndTakenOnlyWhenSet) {
     EXPECT_EQ(std::string(out), std::string(k.taken, 'x')) << k.what;
   }
 }
+
+namespace {
+
+// The chunk crosses through a section tonebarrow sizes: requests name 1
+// up to the limit of bytes, and the helper's length is read back clamped,
+// so no answer can make tonebarrow map or read more than the limit.
+TEST(BridgeProtocol, ChunkRequestsAndTheHelpersLength) {
+  struct Case {
+    int32_t op;
+    uint32_t section_bytes, size;
+    bool valid;
+  } cases[] = {
+      {BRIDGE_OP_GET_CHUNK, 0, 0, true},
+      {BRIDGE_OP_MAP_CHUNK, 1, 0, true},
+      {BRIDGE_OP_MAP_CHUNK, BRIDGE_MAX_CHUNK_BYTES, 0, true},
+      {BRIDGE_OP_MAP_CHUNK, 0, 0, false},
+      {BRIDGE_OP_MAP_CHUNK, BRIDGE_MAX_CHUNK_BYTES + 1, 0, false},
+      {BRIDGE_OP_COPY_CHUNK, 0, 80, true},
+      {BRIDGE_OP_COPY_CHUNK, 0, 0, false},
+      {BRIDGE_OP_COPY_CHUNK, 0, BRIDGE_MAX_CHUNK_BYTES + 1, false},
+      {BRIDGE_OP_SET_CHUNK, 0, BRIDGE_MAX_CHUNK_BYTES, true},
+      {BRIDGE_OP_SET_CHUNK, 0, 0, false},
+      {BRIDGE_OP_SET_CHUNK, 0, 0xFFFFFFFFu, false},
+  };
+  for (const Case& k : cases) {
+    BridgeControl c = control();
+    c.op = k.op;
+    c.chunk_section_bytes = k.section_bytes;
+    c.chunk_size = k.size;
+    EXPECT_EQ(bridge_request_valid(c, 0, 0), k.valid) << k.op << " " << k.section_bytes << " " << k.size;
+  }
+  struct Length {
+    int64_t answered;
+    uint32_t read;
+  } lengths[] = {{0, 0}, {-1, 0}, {INT64_MIN, 0}, {1, 1}, {80, 80},
+                 {BRIDGE_MAX_CHUNK_BYTES, BRIDGE_MAX_CHUNK_BYTES},
+                 {int64_t(BRIDGE_MAX_CHUNK_BYTES) + 1, BRIDGE_MAX_CHUNK_BYTES + 1},
+                 {int64_t(1) << 40, BRIDGE_MAX_CHUNK_BYTES + 1}, {INT64_MAX, BRIDGE_MAX_CHUNK_BYTES + 1}};
+  for (const Length& l : lengths) {
+    BridgeControl c = control();
+    c.chunk_length = l.answered;
+    EXPECT_EQ(bridge_chunk_length(c), l.read) << l.answered;
+  }
+}
+
+}  // namespace

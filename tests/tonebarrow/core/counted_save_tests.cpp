@@ -178,6 +178,11 @@ TEST(CountedSave, ChunkOverTheLimitKeepsTheRecordFormAndItsValues) {
   counted_record_params(h.s, r);
   EXPECT_EQ(r.param_count, 128) << "the record still gets the counted values";
   EXPECT_EQ(count_save(h.s, e.id, 0, read_value, &e, e.chunk.data(), int64_t(1) << 40), COUNT_CHUNK_REFUSED);
+  // The helper of a 64-bit effect tells the length of a chunk over the
+  // limit and hands no bytes: still refused, not taken as no chunk.
+  EXPECT_EQ(count_save(h.s, e.id, 0, read_value, &e, nullptr, int64_t(MAX_EFFECT_CHUNK_SIZE) + 1),
+            COUNT_CHUNK_REFUSED);
+  EXPECT_EQ(counted_size(h.s), 784);
 }
 
 int allocs_left;

@@ -243,4 +243,18 @@ TEST(ProjectRecord, FailureMessageIsShiftJisTextThenThePath) {
   EXPECT_EQ(format_load_failure(text, r), head.size() + EFFECT_PATH_SIZE);
 }
 
+// Other messages naming the effect: the path is cut to fit, then the head.
+TEST(ProjectRecord, EffectMessageFitsItsBuffer) {
+  EffectProjectData r{};
+  strcpy(r.effect_path, "C:\\fx.dll");
+  struct Case { size_t size; const char* want; } cases[] = {
+      {64, "head: C:\\fx.dll"}, {10, "head: C:\\"}, {4, "hea"}, {1, ""}};
+  for (const Case& c : cases) {
+    char out[64];
+    memset(out, 'x', sizeof out);
+    EXPECT_EQ(format_effect_message(out, c.size, "head: ", r), strlen(c.want)) << c.size;
+    EXPECT_STREQ(out, c.want) << c.size;
+  }
+}
+
 }  // namespace

@@ -47,6 +47,12 @@ TEST(UiTexts, EachSaysItsJapanese) {
       {text_fault_nonsense, "不正な応答を返しました"},
       {text_long_name, "\nパスが長すぎます (259 バイトまで)"},
       {text_instrument, "\nインストゥルメントには対応していません (effFlagsIsSynth)"},
+      {text_state_caption, "エフェクトの状態"},
+      {text_state_too_large, "エフェクトの状態が %u MB を超えるため保存できません。パラメータ (最初の %d 個まで) だけを保存します。\n"},
+      {text_state_no_memory, "メモリが足りないため、エフェクトの状態を保存できません。パラメータ (最初の %d 個まで) だけを保存します。\n"},
+      {text_state_not_restored, "保存されたエフェクトの状態を復元できませんでした。\n"},
+      {text_state_damaged, "\n保存データが壊れています"},
+      {text_state_foreign, "\n別のエフェクトのために保存されたデータです"},
   };
   for (const Case& c : cases) EXPECT_EQ(from_cp932(c.bytes, strlen(c.bytes)), c.utf8);
   // The dialog's filter list ends in an empty string: two zeros.

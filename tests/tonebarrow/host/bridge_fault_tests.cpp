@@ -7,6 +7,7 @@
 // that process is killed.
 #include <windows.h>
 #include <tlhelp32.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -89,6 +90,23 @@ TEST_P(ProcessFaultTest, OneMessageBlocksUnchangedRecordKeptNothingLeftNextLoadW
 
 INSTANTIATE_TEST_SUITE_P(Faults, ProcessFaultTest, ::testing::ValuesIn(kProcessFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.effect); });
+
+// After the helper died only the last known values are left (the first
+// 128): the save keeps the record's form rather than write the others as
+// values the effect never had.
+TEST_F(BridgeFixture, SaveAfterTheHelperDiedKeepsTheLastKnownValuesInTheRecordForm) {
+  std::vector<float> values;
+  for (int i = 0; i < 128; ++i) values.push_back(static_cast<float>(i + 1) / 256.0f);
+  ASSERT_TRUE(load_project_path(effect64_path("crash_params300"), 44100.0f, 256, values));
+  auto seen = expect_message_box();
+  auto block = make_block(256, 2, [](int i, int) { return i; });
+  EXPECT_FALSE(proc(block, 2, 1));
+  EXPECT_EQ(modal_finish().actions_run, 1);
+  ProjectBytes saved = filter_project_save(obj);
+  ASSERT_EQ(saved.data.size(), 784u);
+  EXPECT_EQ(saved.data[261], 128);
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(record_value(saved.data, i), values[i]) << i;
+}
 
 TEST_F(BridgeFixture, HangInEffOpenIsGivenUpAfterTheLongWait) {
   auto seen = expect_message_box();
@@ -216,8 +234,16 @@ TEST(BridgeNonsense, RandomAnswersNeverMakeTonebarrowStepOutsideItsBuffers) {
       }
     }
     ProjectBytes saved = filter_project_save(t.obj);
-    ASSERT_EQ(saved.data.size(), 784u);
+    ASSERT_GE(saved.data.size(), 784u);
     EXPECT_LE(saved.data[261], 128);
+    if (saved.data.size() > 784) {  // a claimed count over 128: the saved state's lengths end at the data's end
+      ASSERT_GE(saved.data.size(), 784u + 32u);
+      uint32_t n, c;
+      memcpy(&n, &saved.data[784 + 16], 4);
+      memcpy(&c, &saved.data[784 + 24], 4);
+      EXPECT_EQ(memcmp(&saved.data[784], "TBES", 4), 0);
+      EXPECT_EQ(784u + 32u + 4ull * n + c, saved.data.size());
+    }
     EXPECT_EQ(record_path(saved.data), effect64_path("stereo"));
     EXPECT_TRUE(filter_project_load(t.obj, project_record(RecordFields{})));
     EXPECT_EQ(helper_processes(), 0);

@@ -33,6 +33,8 @@ const char* opcode_name(int op) {
   switch (op) {
     case 0: return "effOpen";
     case 1: return "effClose";
+    case 2: return "effSetProgram";
+    case 3: return "effGetProgram";
     case 10: return "effSetSampleRate";
     case 11: return "effSetBlockSize";
     case 12: return "effMainsChanged";
@@ -40,6 +42,8 @@ const char* opcode_name(int op) {
     case 14: return "effEditOpen";
     case 15: return "effEditClose";
     case 19: return "effEditIdle";
+    case 23: return "effGetChunk";
+    case 24: return "effSetChunk";
   }
   return nullptr;
 }

@@ -73,19 +73,26 @@ TEST_F(Tonebarrow, SavedBlockSizeFollowsTheHostsBlocks) {
   EXPECT_EQ(call_texts_of(call_process_replacing).back(), "processReplacing 1470");
 }
 
-TEST_F(Tonebarrow, SizeQueryWritesOnlyTheSize) {
-  ASSERT_TRUE(load_effect_project("stereo"));
+// The size query takes the values the save then writes (so both calls
+// agree on what the effect held), asks the host nothing and changes no
+// field of the record.
+TEST_F(Tonebarrow, SizeQueryReadsTheValuesAndWritesOnlyTheSize) {
+  ASSERT_TRUE(load_effect_project("stereo", 44100.0f, 8192, {0.1f, 0.2f, 0.3f}));
+  const std::vector<uint8_t> before(static_cast<uint8_t*>(obj.fp()->ex_data_ptr),
+                                    static_cast<uint8_t*>(obj.fp()->ex_data_ptr) + 784);
   effect_calls_clear();
   const int calls = host_script.file_info_calls;
   int size = -1;
   FILTER* fp = obj.fp();
   EXPECT_TRUE(plugin_call(fp->func_project_save, fp, obj.editp, static_cast<void*>(nullptr), &size));
   EXPECT_EQ(size, 784);
-  EXPECT_TRUE(call_texts().empty());
+  EXPECT_EQ(call_texts(), get_parameters(3));
   EXPECT_EQ(host_script.file_info_calls, calls);
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(fp->ex_data_ptr), static_cast<uint8_t*>(fp->ex_data_ptr) + 784),
+            before);
 }
 
-TEST_F(Tonebarrow, TwoHundredParametersSaveAndRestoreTheFirst128) {
+TEST_F(Tonebarrow, TwoHundredParametersInA784ByteRecordRestoreTheFirst128) {
   std::vector<float> values;
   for (int i = 0; i < 128; ++i) values.push_back(stored(i));
   ASSERT_TRUE(load_effect_project("params200", 44100.0f, 8192, values, 128));
@@ -93,15 +100,18 @@ TEST_F(Tonebarrow, TwoHundredParametersSaveAndRestoreTheFirst128) {
   ASSERT_GE(t.size(), 6u);
   EXPECT_EQ(Texts(t.begin() + 6, t.end()), set_parameters(128, stored));
 
+  // The save reads all 200 (the rest go after the 784 bytes: saved_state_tests.cpp);
+  // the record's own part holds the first 128.
   effect_calls_clear();
-  Bytes saved = save(obj);
-  EXPECT_EQ(call_texts(), get_parameters(128));
+  Bytes saved = filter_project_save(obj).data;
+  EXPECT_EQ(call_texts(), get_parameters(200));
+  ASSERT_EQ(saved.size(), 784u + 32u + 800u);
   EXPECT_EQ(saved[261], 128);
   for (int i = 0; i < 128; ++i) ASSERT_EQ(record_value(saved, i), stored(i)) << i;
 
-  // Chosen afresh, the effect saves its own defaults, still only 128 of them.
+  // Chosen afresh, the effect saves its own defaults, 128 of them in the record.
   ASSERT_TRUE(load_effect_project("params200", 44100.0f, 8192, {}, 0));
-  saved = save(obj);
+  saved = filter_project_save(obj).data;
   EXPECT_EQ(saved[261], 128);
   for (int i = 0; i < 128; ++i) ASSERT_EQ(record_value(saved, i), effect_default(i)) << i;
 }
@@ -152,7 +162,8 @@ TEST_F(Tonebarrow, NegativeParameterCountIsNeverAskedFor) {
 
 TEST_F(Tonebarrow, WrongSizeUnloadsAndNamesThePathStillInTheRecord) {
   ASSERT_TRUE(load_effect_project("stereo", 48000.0f, 2048, {0.1f}));
-  for (size_t size : {size_t(783), size_t(785), size_t(0)}) {
+  // Shorter than the record (longer is the record and a saved state: saved_state_tests.cpp).
+  for (size_t size : {size_t(783), size_t(1), size_t(0)}) {
     SCOPED_TRACE(size);
     effect_calls_clear();
     auto seen = expect_message_box();
