@@ -252,7 +252,8 @@ TEST_F(ParamsState, SixtyFourBitEffectsThroughTheHelper) {
 }
 
 // audio hands tonebarrow the whole record and saves the whole record
-// back: the chunk went into the effect (its blocks carried on from 7).
+// back: the chunk went into the effect (its blocks carried on from 7), and
+// params rewrites that record exactly as tonebarrow saved it.
 // A saved state that fails its checks is refused before the filter sees it.
 TEST_F(ParamsState, AudioKeepsTheWholeRecord) {
   std::string in = file("in.wav", WavBytes().riff().fmt(2, 44100).data(std::vector<int16_t>(2 * 4410, 1000)).done());
@@ -272,6 +273,14 @@ TEST_F(ParamsState, AudioKeepsTheWholeRecord) {
   const uint32_t blocks = get32(back.chunk.data() + 8);
   EXPECT_GT(blocks, 7u);
   EXPECT_EQ(back.chunk, effect_chunk(blocks));
+  // params writes what tonebarrow's own save wrote, byte for byte: the
+  // chunk gave the effect its state, so its values are its defaults, and
+  // setting one to what it holds changes nothing.
+  ASSERT_EQ(back.values[0], 1.0f / 256);
+  std::string again = dir + "/again.rec";
+  r = run_plughost({"params", saved, "--set", "0=0.00390625", "--out", again});
+  ASSERT_EQ(r.code, 0u) << r.err;
+  EXPECT_EQ(bytes_of(again), bytes_of(saved));
 
   whole.back() ^= 1;
   std::string damaged = file("damaged.rec", whole);
