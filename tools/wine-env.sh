@@ -12,6 +12,15 @@ if [ -z "${WINE_ENV_OWNER:-}" ] || ! kill -0 "$WINE_ENV_OWNER" 2>/dev/null; then
   export WINE_ENV_OWNER=$$
   wine_env_owner=1
 fi
+# The pid of the wineserver serving this prefix (it works in a folder named
+# after the prefix's device and inode), empty when none runs.
+wine_server_pid() {
+  local dir pid
+  dir="server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
+  for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
+    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in */"$dir") echo "$pid"; return 0 ;; esac
+  done
+}
 wine_env_stop() { [ "$wine_env_owner" != 1 ] || wineserver -k 2>/dev/null || true; }
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine: making the prefix $WINEPREFIX (once)"
