@@ -37,11 +37,11 @@ add_dependencies(plughost_cli_tests tbfx_fast_math)
 
 # Test effects that keep state beyond 128 parameters, for params.
 target_compile_definitions(plughost_cli_tests PRIVATE CHUNKS_EFFECT_DLL="$<TARGET_FILE:tbfx_chunks>"
-  PARAMS300_EFFECT_DLL="$<TARGET_FILE:tbfx_params300>" PROGRAMS_EFFECT_DLL="$<TARGET_FILE:tbfx_programs>"
+  PARAMS300_EFFECT_DLL="$<TARGET_FILE:tbfx_plain300>" PROGRAMS_EFFECT_DLL="$<TARGET_FILE:tbfx_programs>"
   CHUNKS_EFFECT64_DLL="${WINDOWS64_DIR}/tests/tonebarrow/effects/tbfx_chunks.dll"
-  PARAMS300_EFFECT64_DLL="${WINDOWS64_DIR}/tests/tonebarrow/effects/tbfx_params300.dll"
+  PARAMS300_EFFECT64_DLL="${WINDOWS64_DIR}/tests/tonebarrow/effects/tbfx_plain300.dll"
   PROGRAMS_EFFECT64_DLL="${WINDOWS64_DIR}/tests/tonebarrow/effects/tbfx_programs.dll")
-add_dependencies(plughost_cli_tests tbfx_chunks tbfx_params300 tbfx_programs)
+add_dependencies(plughost_cli_tests tbfx_chunks tbfx_plain300 tbfx_programs)
 
 foreach(suite Audio Files Output Config Params ParamsState Message Lua Info Pictures)
   string(TOLOWER ${suite} name)

@@ -7,49 +7,11 @@
 #include <set>
 
 #include "bridge_fixture.h"
+#include "screen_reading.h"
 
 namespace {
 
 using Texts = std::vector<std::string>;
-
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;  // 0xRRGGBB, top row first
-};
-
-// The client area of window as the screen shows it.
-Picture screen_picture(HWND window) {
-  Picture p;
-  RECT r;
-  GetClientRect(window, &r);
-  POINT at = {0, 0};
-  ClientToScreen(window, &at);
-  p.w = r.right;
-  p.h = r.bottom;
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = p.w;
-  bi.bmiHeader.biHeight = -p.h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, p.w, p.h, screen, at.x, at.y, SRCCOPY);
-  GdiFlush();
-  const uint32_t* b = static_cast<const uint32_t*>(bits);
-  p.px.assign(b, b + static_cast<size_t>(p.w) * p.h);
-  for (uint32_t& v : p.px) v &= 0xFFFFFF;
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return p;
-}
-
-int colours(const Picture& p) { return static_cast<int>(std::set<uint32_t>(p.px.begin(), p.px.end()).size()); }
 
 // Pixels of a that equal b's at the same place.
 double same_fraction(const Picture& a, const Picture& b) {
@@ -57,18 +19,6 @@ double same_fraction(const Picture& a, const Picture& b) {
   size_t same = 0;
   for (size_t i = 0; i < a.px.size(); ++i) same += a.px[i] == b.px[i];
   return static_cast<double>(same) / a.px.size();
-}
-
-void pump_for(DWORD ms) {
-  DWORD end = GetTickCount() + ms;
-  MSG m;
-  while (static_cast<LONG>(GetTickCount() - end) < 0) {
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(1);
-  }
 }
 
 struct HelperWindows {
@@ -96,10 +46,10 @@ std::vector<HWND> helper_windows(bool visible_only) {
 // The screen's picture once it holds still: the helper paints in its own
 // time, later under load. Gives up after 5 s with the last picture.
 Picture settled_picture(HWND window) {
-  Picture last = screen_picture(window);
+  Picture last = screen_client_picture(window);
   for (DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
     pump_for(100);
-    Picture now = screen_picture(window);
+    Picture now = screen_client_picture(window);
     if (now.px == last.px && colours(now) > 1) return now;
     last = now;
   }

@@ -14,52 +14,19 @@
 #include <functional>
 #include <map>
 
+#include "screen_reading.h"
 #include "tonebarrow_fixture.h"
 
 namespace {
 
 using Texts = std::vector<std::string>;
 
-void pump_for(DWORD ms) {
-  DWORD end = GetTickCount() + ms;
-  MSG m;
-  while (static_cast<LONG>(GetTickCount() - end) < 0) {
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(1);
-  }
-}
-
-// The pixels of a window's rectangle as the screen shows them (BitBlt from
-// the screen's own DC, so what was drawn and never reached the screen
-// does not count), by colour.
+// The pixels of a window's rectangle as the screen shows them, by colour.
 std::map<uint32_t, int> screen_colours_of(HWND h) {
   std::map<uint32_t, int> count;
   RECT r;
   GetWindowRect(h, &r);
-  const int w = r.right - r.left, ht = r.bottom - r.top;
-  if (w <= 0 || ht <= 0) return count;
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -ht;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, dib);
-  BitBlt(dc, 0, 0, w, ht, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const uint32_t* px = static_cast<const uint32_t*>(bits);
-  for (int i = 0; px && i < w * ht; ++i) ++count[px[i] & 0xFFFFFFu];
-  SelectObject(dc, old);
-  DeleteObject(dib);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
+  for (uint32_t px : screen_picture_of(r).px) ++count[px];
   return count;
 }
 

@@ -199,7 +199,7 @@ TEST_F(SavedState, ThreeHundredParametersComeBack) {
   Extension x;
   for (int i = 0; i < 300; ++i) x.params.push_back(value_of(i));
   std::vector<float> first128(x.params.begin(), x.params.begin() + 128);
-  ASSERT_TRUE(filter_project_load(obj, with_extension(record_of("params300", first128), extension_bytes(x))));
+  ASSERT_TRUE(filter_project_load(obj, with_extension(record_of("plain300", first128), extension_bytes(x))));
   EXPECT_EQ(calls_with(after_open(call_texts()), "set"), set_parameters(0, 300, value_of));
   const Bytes first = saved();
   Extension back;
@@ -354,7 +354,7 @@ TEST_F(SavedState, ExtensionOfAnotherEffectNeverReachesIt) {
   for (int i = 0; i < 310; ++i) x.params.push_back(value_of(i));
   x.chunk = Bytes(40, 0x5A);
   std::vector<float> first128(x.params.begin(), x.params.begin() + 128);
-  for (const char* name : {"chunks", "params300"}) {
+  for (const char* name : {"chunks", "plain300"}) {
     SCOPED_TRACE(name);
     effect_calls_clear();
     auto seen = expect_message_box();
@@ -365,7 +365,7 @@ TEST_F(SavedState, ExtensionOfAnotherEffectNeverReachesIt) {
     EXPECT_TRUE(calls_with(t, "effSet").empty()) << "no chunk, no program";
     // The record's first 128 (the record's rule: no more than the effect
     // has), the rest from the extension up to the effect's own count.
-    const int upto = std::string(name) == "params300" ? 300 : 4;
+    const int upto = std::string(name) == "plain300" ? 300 : 4;
     EXPECT_EQ(t, set_parameters(0, upto, value_of));
   }
 }

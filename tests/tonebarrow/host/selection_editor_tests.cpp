@@ -4,6 +4,7 @@
 // editor's loop (audio, project save and load, the editor quitting).
 #include <algorithm>
 
+#include "screen_reading.h"
 #include "tonebarrow_fixture.h"
 
 namespace {
@@ -11,20 +12,6 @@ namespace {
 using Texts = std::vector<std::string>;
 
 const char kFilterText[] = "VST\x83\x76\x83\x89\x83\x4f\x83\x43\x83\x93 (*.dll)";
-
-// Lets the window's own messages (its timer among them) run for a while,
-// from inside a modal action.
-void pump_for(DWORD ms) {
-  DWORD end = GetTickCount() + ms;
-  MSG m;
-  while (static_cast<LONG>(GetTickCount() - end) < 0) {
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(1);
-  }
-}
 
 int count_of(const Texts& t, const std::string& s) { return static_cast<int>(std::count(t.begin(), t.end(), s)); }
 
