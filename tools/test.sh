@@ -40,8 +40,7 @@ if [ -n "$failed" ]; then
   fi
   sed 's/^/test:   /' <<<"$failed" >&2
   wineserver -k 2>/dev/null || true
-  wineserver -p 2>/dev/null || true
-  env LC_ALL=ja_JP.UTF-8 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  wine_env_prepare
   rm -f "$log"
   ctest --preset windows -j "$jobs" --timeout 120 --rerun-failed --output-on-failure
 fi

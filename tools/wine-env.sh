@@ -27,15 +27,34 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   env LC_ALL=ja_JP.UTF-8 wineboot -i >/dev/null 2>&1 || true
   wineserver -w
 fi
-wineserver -p 2>/dev/null || true
-# No window manager runs on Xvfb: a managed top-level window that is hidden
-# or destroyed makes Wine wait 2 s for an answer that never comes, so every
-# dialog or message box a test closes would cost 2 s. Unmanaged, it is instant.
-if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-  env LC_ALL=ja_JP.UTF-8 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
-fi
-# The Japanese UI faces answer with the Japanese fonts from Debian.
-"$(dirname "${BASH_SOURCE[0]}")/wine-fonts.sh" || echo "wine: could not set the Japanese font replacements" >&2
-# Start Wine's services now, detached: a service started by a test would
-# keep that test's output pipe open and ctest would wait on it forever.
-env LC_ALL=ja_JP.UTF-8 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# The prefix's settings for the tests and the tools. A wineserver that dies
+# loses what it had not saved yet, so they are checked on disk, and a
+# server that changed them is ended cleanly once (it saves on its way out).
+# wine_env_prepare runs again after a server died (tools/test.sh).
+wine_env_prepare() {
+  local changed=0
+  wineserver -p 2>/dev/null || true
+  # No window manager runs on Xvfb: a managed top-level window that is hidden
+  # or destroyed makes Wine wait 2 s for an answer that never comes, so every
+  # dialog or message box a test closes would cost 2 s; and nobody draws a
+  # managed window's caption. Unmanaged, both are Wine's own. The check is for
+  # the prefix-wide key itself: the test programs set the same value under
+  # AppDefaults keys of their own, which must not count for it.
+  if ! awk '/^\[/ { in_key = ($0 ~ /^\[Software\\\\Wine\\\\X11 Driver\]/) }
+            in_key && /^"Managed"="N"/ { found = 1 } END { exit !found }' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    env LC_ALL=ja_JP.UTF-8 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
+    changed=1
+  fi
+  # The Japanese UI faces answer with the Japanese fonts from Debian.
+  grep -qs '^\[Software\\\\Wine\\\\Fonts\\\\Replacements\]' "$WINEPREFIX/user.reg" || changed=1
+  "$(dirname "${BASH_SOURCE[0]}")/wine-fonts.sh" || echo "wine: could not set the Japanese font replacements" >&2
+  if [ "$changed" = 1 ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    wineserver -p 2>/dev/null || true
+  fi
+  # Start Wine's services now, detached: a service started by a test would
+  # keep that test's output pipe open and ctest would wait on it forever.
+  env LC_ALL=ja_JP.UTF-8 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+wine_env_prepare
