@@ -44,10 +44,16 @@ std::vector<HWND> helper_windows(bool visible_only) {
 }
 
 // The screen's picture once it holds still: the helper paints in its own
-// time, later under load. Gives up after 5 s with the last picture.
+// time, later under load. Gives up after 5 s with the last picture. The
+// focus is taken off before every look: in-process the dialog hands it to
+// the editor's first slider when it activates, which may come after the
+// action began, and the slider then draws itself highlighted; the helper's
+// window is not active.
 Picture settled_picture(HWND window) {
+  SetFocus(nullptr);
   Picture last = screen_client_picture(window);
   for (DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
+    SetFocus(nullptr);
     pump_for(100);
     Picture now = screen_client_picture(window);
     if (now.px == last.px && colours(now) > 1) return now;
@@ -71,14 +77,11 @@ struct Shown {
 
 class EditorScreen : public BridgeFixture {
  protected:
-  // The editor shown at one place, then at another. The focus is taken off
-  // first: in-process the dialog hands it to the editor's first slider,
-  // which then draws itself highlighted; the helper's window is not active.
+  // The editor shown at one place, then at another.
   Shown show(const std::string& path) {
     Shown s;
     EXPECT_TRUE(load_project_path(path, 48000.0f, 1600, {0.8f, 0.3f, 0.6f}));
     modal_expect([&](HWND h) {
-      SetFocus(nullptr);
       move_to(h, 8, 40);
       s.placed = settled_picture(h);
       move_to(h, 120, 90);
