@@ -119,7 +119,11 @@ int main(int argc, char** argv) {
   double extra = median_of(extras);
   printf("median extra cost a block: %.2f us (signalling %.2f, copies %.2f, waiting %.2f); target 100 us: %s\n",
          extra, median_of(signals), median_of(copies), median_of(waits), extra <= 100.0 ? "met" : "MISSED");
-  bridge_failed(e);
+  // A figure counts only when every block reached the effect.
+  if (bridge_failed(e) || bridge_block_refused(e)) {
+    fprintf(stderr, "bridge_cost: the helper failed or refused a block; no figure\n");
+    return 1;
+  }
   e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
   e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
   bridge_close(b);
