@@ -97,8 +97,9 @@ BOOL __cdecl func_proc(FILTER* fp, FILTER_PROC_INFO* fpip) {
   // nor the last block it did process.
   if (!can_process(e)) return FALSE;
   convert_input(fpip->audiop, ch, filter.input_buffers);
+  // A piece a 64-bit effect's helper refused (a dead helper refuses them
+  // all) leaves the block as it came.
   if (!process_in_pieces(e, filter.current_block_size)) return FALSE;
-  if (bridge_failed(e)) return FALSE;  // a 64-bit effect's helper died: the block stays as it came
   convert_output(fpip->audiop, ch, filter.output_buffers);
   return TRUE;
 }
